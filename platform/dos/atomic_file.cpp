@@ -1,0 +1,83 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "companion.h"
+#include "errors.h"
+#include "os2err.h"
+#include "paths.h"
+
+namespace os2::dos {
+namespace fs = std::filesystem;
+
+static std::string TemporarySuffix() {
+  static std::atomic<unsigned> counter{0};
+  return ":tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+}
+
+APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte> contents) {
+  fs::path temporary = target;
+  temporary += TemporarySuffix();
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return LastHostError();
+  const std::byte* data = contents.data();
+  size_t left = contents.size();
+  APIRET rc = NO_ERROR;
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      rc = LastHostError();
+      break;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (rc == NO_ERROR && ::fsync(fd) != 0) rc = LastHostError();
+  if (::close(fd) != 0 && rc == NO_ERROR) rc = LastHostError();
+  if (rc == NO_ERROR && ::rename(temporary.c_str(), target.c_str()) != 0) rc = LastHostError();
+  if (rc != NO_ERROR) ::unlink(temporary.c_str());
+  return rc;
+}
+
+APIRET ReplaceFileContents(std::string_view path, std::span<const std::byte> contents) {
+  ResolvedPath target;
+  if (APIRET rc = ResolvePath(path, target)) return rc;
+  if (APIRET rc = CheckWritable(target)) return rc;
+  if (target.exists && target.isDirectory) return ERROR_ACCESS_DENIED;
+  ObjectMeta meta;
+  if (target.exists) {
+    if (APIRET rc = ReadMeta(target.host, false, meta)) return rc;
+    if (meta.attributes & FILE_READONLY) return ERROR_ACCESS_DENIED;
+  }
+  meta.attributes |= FILE_ARCHIVED;
+  if (APIRET rc = WriteHostFileAtomically(target.host, contents)) return rc;
+  return WriteMeta(target.host, false, meta);
+}
+
+APIRET ReplaceFile(std::string_view source, std::string_view target) {
+  ResolvedPath from, to;
+  if (APIRET rc = ResolvePath(source, from)) return rc;
+  if (APIRET rc = ResolvePath(target, to)) return rc;
+  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (from.isDirectory) return ERROR_ACCESS_DENIED;
+  if (from.drive != to.drive) return ERROR_NOT_SAME_DEVICE;
+  if (APIRET rc = CheckWritable(to)) return rc;
+  if (to.exists) {
+    if (to.isDirectory) return ERROR_ACCESS_DENIED;
+    ULONG attributes = 0;
+    if (APIRET rc = ReadAttributes(to.host, false, attributes)) return rc;
+    if (attributes & FILE_READONLY) return ERROR_ACCESS_DENIED;
+  }
+  // The companion first: if the data rename then fails, the old data keeps
+  // at worst the new attributes, never loses its own contents.
+  if (APIRET rc = MoveMeta(from.host, to.host)) return rc;
+  if (::rename(from.host.c_str(), to.host.c_str()) != 0) return LastHostError();
+  return NO_ERROR;
+}
+
+}  // namespace os2::dos

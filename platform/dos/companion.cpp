@@ -1,0 +1,129 @@
+#include "companion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "atomic_file.h"
+#include "errors.h"
+#include "os2err.h"
+
+namespace os2::dos {
+namespace fs = std::filesystem;
+
+static constexpr char kMagic[4] = {'O', 'S', '2', 'E'};
+static constexpr std::string_view kSuffix = ":ea";
+
+fs::path CompanionOf(const fs::path& hostObject) {
+  std::string name = hostObject.filename().string();
+  // A drive root ("…/C/") has no name of its own: its companion lives inside.
+  if (name.empty() || name == ".") return hostObject / std::string(kSuffix);
+  fs::path companion = hostObject;
+  companion += std::string(kSuffix);
+  return companion;
+}
+
+bool IsCompanionName(std::string_view hostName) {
+  return hostName.size() >= kSuffix.size() && hostName.substr(hostName.size() - kSuffix.size()) == kSuffix;
+}
+
+ULONG DefaultAttributes(bool isDirectory) { return isDirectory ? 0 : FILE_ARCHIVED; }
+
+static APIRET ReadWholeFile(const fs::path& path, Bytes& out, bool& missing) {
+  missing = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      missing = true;
+      return NO_ERROR;
+    }
+    return LastHostError();
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    APIRET rc = LastHostError();
+    ::close(fd);
+    return rc;
+  }
+  out.resize(static_cast<size_t>(info.st_size));
+  size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out.resize(got);
+  return NO_ERROR;
+}
+
+static ULONG GetU32(const Bytes& bytes, size_t at) {
+  ULONG v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<ULONG>(bytes[at + i]) << (8 * i);
+  return v;
+}
+
+APIRET ReadMeta(const fs::path& hostObject, bool isDirectory, ObjectMeta& meta) {
+  meta = ObjectMeta{};
+  meta.attributes = DefaultAttributes(isDirectory);
+  Bytes bytes;
+  bool missing = false;
+  if (APIRET rc = ReadWholeFile(CompanionOf(hostObject), bytes, missing)) return rc;
+  if (missing) return NO_ERROR;
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), kMagic, 4) != 0) return ERROR_EA_FILE_CORRUPT;
+  meta.attributes = GetU32(bytes, 4) & ~FILE_DIRECTORY;
+  if (DecodeFea2List(std::span(bytes).subspan(8), meta.eas) != NO_ERROR) return ERROR_EA_FILE_CORRUPT;
+  return NO_ERROR;
+}
+
+APIRET ReadAttributes(const fs::path& hostObject, bool isDirectory, ULONG& attributes) {
+  attributes = DefaultAttributes(isDirectory);
+  int fd = ::open(CompanionOf(hostObject).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? NO_ERROR : LastHostError();
+  unsigned char header[8];
+  ssize_t n = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kMagic, 4) != 0)
+    return ERROR_EA_FILE_CORRUPT;
+  attributes = (ULONG{header[4]} | ULONG{header[5]} << 8 | ULONG{header[6]} << 16 | ULONG{header[7]} << 24) &
+               ~FILE_DIRECTORY;
+  return NO_ERROR;
+}
+
+APIRET WriteMeta(const fs::path& hostObject, bool isDirectory, const ObjectMeta& meta) {
+  ULONG attributes = meta.attributes & ~FILE_DIRECTORY;
+  if (meta.eas.empty() && attributes == DefaultAttributes(isDirectory)) return RemoveMeta(hostObject);
+  Bytes list = EncodeFea2List(meta.eas);
+  if (list.size() > MAX_EA_LIST_SIZE) return ERROR_EAS_DIDNT_FIT;
+  Bytes bytes(8);
+  std::memcpy(bytes.data(), kMagic, 4);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = std::byte((attributes >> (8 * i)) & 0xFF);
+  bytes.insert(bytes.end(), list.begin(), list.end());
+  return WriteHostFileAtomically(CompanionOf(hostObject), bytes);
+}
+
+APIRET RemoveMeta(const fs::path& hostObject) {
+  if (::unlink(CompanionOf(hostObject).c_str()) != 0 && errno != ENOENT) return LastHostError();
+  return NO_ERROR;
+}
+
+APIRET MoveMeta(const fs::path& from, const fs::path& to) {
+  fs::path source = CompanionOf(from), target = CompanionOf(to);
+  if (::rename(source.c_str(), target.c_str()) == 0) return NO_ERROR;
+  if (errno != ENOENT) return LastHostError();
+  // The source has no companion: the target must not keep a stale one.
+  return RemoveMeta(to);
+}
+
+APIRET CopyMeta(const fs::path& from, const fs::path& to) {
+  Bytes bytes;
+  bool missing = false;
+  if (APIRET rc = ReadWholeFile(CompanionOf(from), bytes, missing)) return rc;
+  if (missing) return RemoveMeta(to);
+  return WriteHostFileAtomically(CompanionOf(to), bytes);
+}
+
+}  // namespace os2::dos

@@ -1,0 +1,98 @@
+// The Control Program calls of the emulated OS/2 system, under their OS/2
+// names. Paths are OS/2 paths ("C:\OS2\OS2.INI", case ignored) of the prefix
+// in OS2_PREFIX (prefix.h); every call returns an OS/2 error code (os2err.h).
+//
+// Where OS/2 hands a buffer of packed entries (DosFindFirst, DosEnumAttribute,
+// EA lists) the same byte layouts are kept, so code written for OS/2 reads
+// them as it would there. Everything else takes std::string_view for names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "os2def.h"
+#include "os2err.h"
+
+// --- Files (files.cpp) -------------------------------------------------------
+// Sharing modes hold open-file-description locks, so a second writer in any
+// thread or process gets ERROR_SHARING_VIOLATION (32) while a deny-write
+// open is held, and a deny-write open fails while a writer holds the file.
+APIRET DosOpen(std::string_view fileName, HFILE* file, ULONG* action, ULONG initialSize,
+               ULONG attribute, ULONG openFlags, ULONG openMode, EAOP2* eaop = nullptr);
+APIRET DosClose(HFILE file);
+APIRET DosRead(HFILE file, void* buffer, ULONG length, ULONG* actual);
+APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* actual);
+APIRET DosSetFilePtr(HFILE file, LONG distance, ULONG method, ULONG* newPosition);
+APIRET DosSetFileSize(HFILE file, ULONG size);
+APIRET DosResetBuffer(HFILE file);  // flush to disk
+APIRET DosQueryFileInfo(HFILE file, ULONG level, void* buffer, ULONG length);
+
+// --- Directory search (find.cpp) ----------------------------------------------
+// Levels FIL_STANDARD (FILEFINDBUF3) and FIL_QUERYEASIZE (FILEFINDBUF4).
+// *count: entries wanted on entry, entries returned on exit.
+APIRET DosFindFirst(std::string_view fileSpec, HDIR* dir, ULONG attribute, void* buffer,
+                    ULONG length, ULONG* count, ULONG level);
+APIRET DosFindNext(HDIR dir, void* buffer, ULONG length, ULONG* count);
+APIRET DosFindClose(HDIR dir);
+
+// --- Files and directories as a whole (fileops.cpp) ----------------------------
+APIRET DosCopy(std::string_view source, std::string_view target, ULONG options);
+APIRET DosMove(std::string_view oldName, std::string_view newName);
+APIRET DosDelete(std::string_view fileName);
+APIRET DosCreateDir(std::string_view dirName, EAOP2* eaop = nullptr);
+APIRET DosDeleteDir(std::string_view dirName);
+
+// --- Path information and extended attributes (pathinfo.cpp) -------------------
+// Levels 1 (FILESTATUS3), 2 (FILESTATUS4), 3 (EAOP2 with a GEA2LIST asking for
+// values into its FEA2LIST), 5 (the full path name, zero-terminated).
+APIRET DosQueryPathInfo(std::string_view path, ULONG level, void* buffer, ULONG length);
+// Levels 1 (FILESTATUS3: dates and attributes) and 2 (EAOP2: set the FEA2LIST;
+// a value of length 0 removes that attribute).
+APIRET DosSetPathInfo(std::string_view path, ULONG level, void* buffer, ULONG length,
+                      ULONG options);
+// refType ENUMEA_REFTYPE_PATH: `file` is a zero-terminated path;
+// ENUMEA_REFTYPE_FHANDLE: `file` points to an HFILE. Entry numbers start at 1;
+// *count = 0xFFFFFFFF asks for all. Fills DENA2 entries (ealist.h).
+APIRET DosEnumAttribute(ULONG refType, const void* file, ULONG entry, void* buffer,
+                        ULONG length, ULONG* count, ULONG level);
+
+// --- Current drive and directory (paths.cpp) ------------------------------------
+APIRET DosSetDefaultDisk(ULONG driveNumber);  // 1 = A:
+APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDriveMap);
+APIRET DosSetCurrentDir(std::string_view dirName);
+// Without drive letter or leading backslash, as OS/2 answers it.
+APIRET DosQueryCurrentDir(ULONG driveNumber, char* buffer, ULONG* length);
+
+// --- System (system.cpp) -------------------------------------------------------
+APIRET DosQueryFSAttach(std::string_view deviceName, ULONG ordinal, ULONG level,
+                        FSQBUFFER2* buffer, ULONG* length);
+APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG length);
+APIRET DosQueryCp(ULONG length, ULONG* codePages, ULONG* returned);
+APIRET DosQueryCtryInfo(ULONG length, const COUNTRYCODE* code, COUNTRYINFO* info,
+                        ULONG* returned);
+APIRET DosGetDateTime(DATETIME* dateTime);
+APIRET DosSleep(ULONG milliseconds);
+APIRET DosBeep(ULONG frequency, ULONG duration);
+
+// --- Programs and environment (exec.cpp) ---------------------------------------
+// `arguments` is OS/2's argument block: the program name, a zero byte, the
+// argument text, two zero bytes. The argument text is split into the argument
+// vector the way the OS/2 C runtime splits a command line (blanks, double
+// quotes); no shell ever sees it. `environment` is "NAME=value\0...\0\0" or
+// null for the emulated environment. `programName` is a full OS/2 path or a
+// name found on the emulated PATH (".EXE" added when it has no extension).
+APIRET DosExecPgm(char* failureName, LONG failureLength, ULONG flags, const char* arguments,
+                  const char* environment, RESULTCODES* result, std::string_view programName);
+// The emulated environment: the SET lines of the last system start.
+APIRET DosScanEnv(std::string_view name, std::string* value);
+
+// --- Modules (modules.cpp) ----------------------------------------------------
+// A module is a host shared object on an emulated drive, opened with dlopen.
+// `moduleName` is a full OS/2 path or a name found on the LIBPATH (".DLL"
+// added when it has no extension).
+APIRET DosLoadModule(char* failureName, ULONG failureLength, std::string_view moduleName,
+                     HMODULE* module);
+APIRET DosFreeModule(HMODULE module);
+APIRET DosQueryModuleName(HMODULE module, ULONG length, char* buffer);
+APIRET DosQueryProcAddr(HMODULE module, ULONG ordinal, std::string_view procName,
+                        void** address);

@@ -1,0 +1,404 @@
+#include "paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "dos.h"
+#include "errors.h"
+#include "os2err.h"
+
+namespace os2::dos {
+namespace fs = std::filesystem;
+
+static char UpperChar(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string UpperName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  return true;
+}
+
+static bool IsWildcard(char c) { return c == '*' || c == '?'; }
+
+// Characters no OS/2 file system takes in a name.
+static bool ForbiddenEverywhere(unsigned char c) {
+  return c < 0x20 || std::strchr("\\/:\"<>|", c) != nullptr;
+}
+
+// FAT takes fewer characters than HPFS.
+static bool ForbiddenOnFat(unsigned char c) {
+  return ForbiddenEverywhere(c) || std::strchr(" +,;=[]", c) != nullptr;
+}
+
+static APIRET CheckFatName(std::string_view name, NameUse use) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  for (char c : name) {
+    if (c == '.' ) continue;
+    if (IsWildcard(c)) {
+      if (use == NameUse::Wildcard) continue;
+      return ERROR_INVALID_NAME;
+    }
+    if (ForbiddenOnFat(static_cast<unsigned char>(c))) return ERROR_INVALID_NAME;
+  }
+  if (base.empty() && use != NameUse::Wildcard) return ERROR_INVALID_NAME;
+  if (ext.find('.') != std::string_view::npos) return ERROR_FILENAME_EXCED_RANGE;
+  // A wildcard pattern may be longer than 8.3 ("*.*" is fine, so is "R000000?.CTL").
+  if (use == NameUse::Wildcard && (name.find('*') != std::string_view::npos)) return NO_ERROR;
+  if (base.size() > 8 || ext.size() > 3) return ERROR_FILENAME_EXCED_RANGE;
+  return NO_ERROR;
+}
+
+APIRET CheckName(std::string_view name, FileSystemType type, NameUse use) {
+  if (name.empty()) return ERROR_INVALID_NAME;
+  if (name == "." || name == "..") return NO_ERROR;
+  if (name.size() >= CCHMAXPATHCOMP) return ERROR_FILENAME_EXCED_RANGE;
+  if (type == FileSystemType::FAT) return CheckFatName(name, use);
+  for (char c : name) {
+    if (IsWildcard(c)) {
+      if (use == NameUse::Wildcard) continue;
+      return ERROR_INVALID_NAME;
+    }
+    if (ForbiddenEverywhere(static_cast<unsigned char>(c))) return ERROR_INVALID_NAME;
+  }
+  return NO_ERROR;
+}
+
+bool IsVisibleHostName(std::string_view hostName, FileSystemType type) {
+  if (hostName == "." || hostName == "..") return false;
+  if (CheckName(hostName, type) != NO_ERROR) return false;
+  // A FAT drive shows only what it could have stored: upper case names.
+  if (type == FileSystemType::FAT) return UpperName(hostName) == hostName;
+  return true;
+}
+
+std::string ResolvedPath::Os2Path() const {
+  std::string path(1, drive);
+  path += ":\\";
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (i) path += '\\';
+    path += components[i];
+  }
+  return path;
+}
+
+std::string ResolvedPath::Name() const { return components.empty() ? std::string() : components.back(); }
+
+fs::path ResolvedPath::HostParent() const { return IsRoot() ? host : host.parent_path(); }
+
+// --- The process's current drive and directories --------------------------------
+namespace {
+struct CurrentDirectories {
+  std::mutex mutex;
+  bool initialised = false;
+  char drive = 'C';
+  std::array<std::string, 26> dirs;  // per drive, "OS2\\DLL" without leading "\"
+};
+CurrentDirectories& Current() {
+  static CurrentDirectories current;
+  return current;
+}
+}  // namespace
+
+// At start the current directory comes from the host working directory when
+// it lies on a mapped drive, else the boot drive's root.
+static void InitialiseCurrent(CurrentDirectories& current, const SystemConfig& system) {
+  current.initialised = true;
+  current.drive = system.bootDrive;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return;
+  std::string os2 = Os2PathOfHost(cwd);
+  if (os2.size() < 3) return;
+  current.drive = os2[0];
+  current.dirs[os2[0] - 'A'] = os2.substr(3);
+}
+
+void ResetCurrentDirectories() {
+  CurrentDirectories& current = Current();
+  std::lock_guard lock(current.mutex);
+  current.initialised = false;
+  current.dirs = {};
+}
+
+static bool SplitDrive(std::string_view& path, char& drive) {
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    drive = UpperChar(path[0]);
+    path.remove_prefix(2);
+    return true;
+  }
+  return false;
+}
+
+static void SplitComponents(std::string_view text, std::vector<std::string>& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!out.empty()) out.pop_back();
+    } else if (!part.empty() && part != ".") {
+      out.emplace_back(part);
+    }
+    start = end + 1;
+  }
+}
+
+// Drive letter and components of a path made absolute against the current
+// drive and directory; no host access.
+static APIRET AbsoluteComponents(std::string_view path, const SystemConfig& system, char& drive,
+                                 std::vector<std::string>& components) {
+  if (path.empty()) return ERROR_FILE_NOT_FOUND;
+  CurrentDirectories& current = Current();
+  std::string base;
+  {
+    std::lock_guard lock(current.mutex);
+    if (!current.initialised) InitialiseCurrent(current, system);
+    drive = current.drive;
+    if (!SplitDrive(path, drive)) drive = current.drive;
+    base = current.dirs[drive - 'A'];
+  }
+  components.clear();
+  bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  if (!absolute) SplitComponents(base, components);
+  SplitComponents(path, components);
+  return NO_ERROR;
+}
+
+static size_t Os2Length(const std::vector<std::string>& components) {
+  size_t length = 3;  // "C:\"
+  for (const auto& c : components) length += c.size() + 1;
+  return components.empty() ? length : length - 1;
+}
+
+// The name of `wanted` in host directory `dir`: the exact name when it
+// exists, else a visible entry equal to it without regard to case.
+static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSystemType type,
+                          std::string& found, struct stat& info) {
+  fs::path exact = dir / wanted;
+  if (::stat(exact.c_str(), &info) == 0 && IsVisibleHostName(wanted, type)) {
+    found = wanted;
+    return true;
+  }
+  DIR* handle = ::opendir(dir.c_str());
+  if (!handle) return false;
+  bool ok = false;
+  while (dirent* entry = ::readdir(handle)) {
+    std::string_view name = entry->d_name;
+    if (!NamesEqual(name, wanted) || !IsVisibleHostName(name, type)) continue;
+    if (::stat((dir / entry->d_name).c_str(), &info) != 0) continue;
+    found = entry->d_name;
+    ok = true;
+    break;
+  }
+  ::closedir(handle);
+  return ok;
+}
+
+APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
+  out = ResolvedPath{};
+  out.system = CurrentSystem();
+  if (!out.system) return ERROR_INVALID_DRIVE;
+  std::vector<std::string> components;
+  if (APIRET rc = AbsoluteComponents(path, *out.system, out.drive, components)) return rc;
+  out.driveConfig = out.system->Drive(out.drive);
+  if (!out.driveConfig) return ERROR_INVALID_DRIVE;
+  if (out.driveConfig->notReady) return ERROR_NOT_READY;
+  const FileSystemType type = out.driveConfig->type;
+  for (size_t i = 0; i < components.size(); ++i) {
+    NameUse componentUse = i + 1 == components.size() ? use : NameUse::Plain;
+    if (APIRET rc = CheckName(components[i], type, componentUse)) return rc;
+  }
+  if (Os2Length(components) >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+
+  fs::path host = out.driveConfig->hostDir;
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ERROR_NOT_READY;
+  out.exists = true;
+  out.isDirectory = true;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const bool last = i + 1 == components.size();
+    std::string found;
+    bool wild = last && use == NameUse::Wildcard &&
+                components[i].find_first_of("*?") != std::string::npos;
+    if (!wild && FindHostEntry(host, components[i], type, found, info)) {
+      if (!last && !S_ISDIR(info.st_mode)) return ERROR_PATH_NOT_FOUND;
+      host /= found;
+      out.components.push_back(found);
+      out.isDirectory = S_ISDIR(info.st_mode);
+      continue;
+    }
+    if (!last) return ERROR_PATH_NOT_FOUND;
+    std::string name = type == FileSystemType::FAT ? UpperName(components[i]) : components[i];
+    host /= name;
+    out.components.push_back(name);
+    out.exists = false;
+    out.isDirectory = false;
+  }
+  out.host = host;
+  return NO_ERROR;
+}
+
+APIRET CheckWritable(const ResolvedPath& path) {
+  if (!path.driveConfig) return ERROR_INVALID_DRIVE;
+  return path.driveConfig->writeProtected ? ERROR_WRITE_PROTECT : NO_ERROR;
+}
+
+APIRET MakeFullPath(std::string_view path, std::string& full) {
+  auto system = CurrentSystem();
+  if (!system) return ERROR_INVALID_DRIVE;
+  char drive = 0;
+  std::vector<std::string> components;
+  if (APIRET rc = AbsoluteComponents(path, *system, drive, components)) return rc;
+  full.assign(1, drive);
+  full += ":\\";
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (i) full += '\\';
+    full += components[i];
+  }
+  return NO_ERROR;
+}
+
+std::string Os2PathOfHost(const fs::path& host) {
+  auto system = CurrentSystem();
+  if (!system) return {};
+  fs::path normal = fs::weakly_canonical(host);
+  for (const auto& [letter, drive] : system->drives) {
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(drive.hostDir, ec);
+    if (ec) continue;
+    fs::path relative = normal.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    std::string os2(1, letter);
+    os2 += ":\\";
+    bool first = true;
+    for (const auto& part : relative) {
+      if (part == ".") continue;
+      if (!first) os2 += '\\';
+      os2 += part.string();
+      first = false;
+    }
+    return os2;
+  }
+  return {};
+}
+
+// --- Wildcards ---------------------------------------------------------------
+static bool MatchFrom(std::string_view pattern, std::string_view name) {
+  while (!pattern.empty()) {
+    char p = pattern.front();
+    if (p == '*') {
+      pattern.remove_prefix(1);
+      for (size_t skip = 0; skip <= name.size(); ++skip)
+        if (MatchFrom(pattern, name.substr(skip))) return true;
+      return false;
+    }
+    if (p == '?') {
+      pattern.remove_prefix(1);
+      // "?" also stands for nothing at the end of a name or before its dot.
+      if (name.empty() || name.front() == '.') {
+        if (MatchFrom(pattern, name)) return true;
+        if (name.empty()) return false;
+      }
+      name.remove_prefix(1);
+      continue;
+    }
+    if (p == '.' && name.empty()) {
+      // "NAME" matches "NAME.*" and "NAME.???": the extension may be empty.
+      return pattern.find_first_not_of("*?", 1) == std::string_view::npos;
+    }
+    if (name.empty() || UpperChar(p) != UpperChar(name.front())) return false;
+    pattern.remove_prefix(1);
+    name.remove_prefix(1);
+  }
+  return name.empty();
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+  return MatchFrom(pattern, name);
+}
+
+}  // namespace os2::dos
+
+// --- Current drive and directory calls -------------------------------------------
+using namespace os2::dos;
+
+APIRET DosSetDefaultDisk(ULONG driveNumber) {
+  auto system = CurrentSystem();
+  if (!system || driveNumber < 1 || driveNumber > 26) return ERROR_INVALID_DRIVE;
+  char letter = static_cast<char>('A' + driveNumber - 1);
+  if (!system->Drive(letter)) return ERROR_INVALID_DRIVE;
+  CurrentDirectories& current = Current();
+  std::lock_guard lock(current.mutex);
+  if (!current.initialised) InitialiseCurrent(current, *system);
+  current.drive = letter;
+  return NO_ERROR;
+}
+
+APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDriveMap) {
+  auto system = CurrentSystem();
+  if (!system) return ERROR_INVALID_DRIVE;
+  CurrentDirectories& current = Current();
+  std::lock_guard lock(current.mutex);
+  if (!current.initialised) InitialiseCurrent(current, *system);
+  if (driveNumber) *driveNumber = static_cast<ULONG>(current.drive - 'A' + 1);
+  if (logicalDriveMap) {
+    ULONG map = 0;
+    for (const auto& entry : system->drives) map |= 1u << (entry.first - 'A');
+    *logicalDriveMap = map;
+  }
+  return NO_ERROR;
+}
+
+APIRET DosSetCurrentDir(std::string_view dirName) {
+  ResolvedPath resolved;
+  if (APIRET rc = ResolvePath(dirName, resolved)) return rc;
+  if (!resolved.exists || !resolved.isDirectory) return ERROR_PATH_NOT_FOUND;
+  std::string relative;
+  for (size_t i = 0; i < resolved.components.size(); ++i) {
+    if (i) relative += '\\';
+    relative += resolved.components[i];
+  }
+  CurrentDirectories& current = Current();
+  std::lock_guard lock(current.mutex);
+  current.dirs[resolved.drive - 'A'] = relative;
+  return NO_ERROR;
+}
+
+APIRET DosQueryCurrentDir(ULONG driveNumber, char* buffer, ULONG* length) {
+  auto system = CurrentSystem();
+  if (!system || !length) return ERROR_INVALID_PARAMETER;
+  CurrentDirectories& current = Current();
+  std::string dir;
+  {
+    std::lock_guard lock(current.mutex);
+    if (!current.initialised) InitialiseCurrent(current, *system);
+    char letter = driveNumber == 0 ? current.drive : static_cast<char>('A' + driveNumber - 1);
+    if (driveNumber > 26 || !system->Drive(letter)) return ERROR_INVALID_DRIVE;
+    dir = current.dirs[letter - 'A'];
+  }
+  if (!buffer || *length < dir.size() + 1) {
+    *length = static_cast<ULONG>(dir.size() + 1);
+    return ERROR_BUFFER_OVERFLOW;
+  }
+  std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+  return NO_ERROR;
+}

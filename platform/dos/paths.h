@@ -1,0 +1,72 @@
+// OS/2 paths on the host. A path names a drive letter, a directory chain and
+// a name; components are compared without regard to case (ASCII letters;
+// other bytes exactly). HPFS and JFS keep the case a name was created with,
+// FAT stores upper case and takes only 8.3 names. Host names that are no
+// valid OS/2 names (the EA companions among them) are invisible.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os2def.h"
+#include "prefix.h"
+
+namespace os2::dos {
+
+enum class NameUse {
+  Plain,     // a name that must be valid as is
+  Wildcard,  // the last component may hold * and ?
+};
+
+// 0, ERROR_INVALID_NAME (123, a forbidden character) or
+// ERROR_FILENAME_EXCED_RANGE (206, too long; on FAT: not 8.3).
+APIRET CheckName(std::string_view name, FileSystemType type, NameUse use = NameUse::Plain);
+// Whether a host directory entry is visible as an OS/2 name at all.
+bool IsVisibleHostName(std::string_view hostName, FileSystemType type);
+// Case-insensitive comparison of OS/2 names.
+bool NamesEqual(std::string_view a, std::string_view b);
+std::string UpperName(std::string_view name);
+
+struct ResolvedPath {
+  char drive = 0;                 // upper-case letter
+  std::shared_ptr<const SystemConfig> system;  // keeps driveConfig alive
+  const DriveConfig* driveConfig = nullptr;
+  std::vector<std::string> components;  // as found on the host (or as given when new)
+  std::filesystem::path host;     // host path of the object (may not exist)
+  bool exists = false;
+  bool isDirectory = false;
+
+  bool IsRoot() const { return components.empty(); }
+  std::string Os2Path() const;    // "C:\OS2\OS2.INI", "C:\" for a root
+  std::string Name() const;       // last component, "" for a root
+  std::filesystem::path HostParent() const;
+};
+
+// Resolves an OS/2 path. Errors: 15 unknown drive, 21 drive not ready,
+// 123/206 bad names, 206 longer than CCHMAXPATH-1, 3 a directory on the way
+// is missing or no directory. A missing last component is no error
+// (exists = false, host = where it would be created, upper case on FAT).
+APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use = NameUse::Plain);
+
+// Fails with 19 when the path's drive is write-protected.
+APIRET CheckWritable(const ResolvedPath& path);
+
+// The full OS/2 form of a path relative to the current drive and directory,
+// without touching the host ("c:os2\x" → "C:\OS2\x" when C's directory is \OS2).
+APIRET MakeFullPath(std::string_view path, std::string& full);
+
+// The OS/2 path of a host path that lies on a mapped drive, else "".
+std::string Os2PathOfHost(const std::filesystem::path& host);
+
+// Forgets the current drive and directories (they are taken afresh from the
+// host working directory on next use), for a process that switched prefix.
+void ResetCurrentDirectories();
+
+// OS/2 wildcard match: * any run, ? one character (or none at the end of the
+// name or before a dot), "*.*" also matches names without a dot. Case ignored.
+bool MatchWildcard(std::string_view pattern, std::string_view name);
+
+}  // namespace os2::dos

@@ -1,0 +1,103 @@
+#include "state.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "atomic_file.h"
+#include "os2err.h"
+#include "prefix.h"
+
+namespace os2::dos {
+namespace fs = std::filesystem;
+
+fs::path SystemStatePath(const fs::path& prefix) { return prefix / "state.conf"; }
+
+static SystemState DefaultState(char bootDrive) {
+  SystemState state;
+  std::string d(1, bootDrive);
+  state.environment["PATH"] = d + ":\\OS2;" + d + ":\\";
+  state.libpath = d + ":\\OS2\\DLL;" + d + ":\\";
+  return state;
+}
+
+static std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+APIRET LoadSystemState(const fs::path& prefix, SystemState& state) {
+  SystemConfig config;
+  char boot = LoadSystemConfig(prefix, config) == NO_ERROR ? config.bootDrive : 'C';
+  state = DefaultState(boot);
+  std::ifstream in(SystemStatePath(prefix));
+  if (!in) return NO_ERROR;
+  state.environment.clear();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    if (key == "user_ini") state.userProfile = value;
+    else if (key == "system_ini") state.systemProfile = value;
+    else if (key == "libpath") state.libpath = value;
+    else if (key.rfind("env.", 0) == 0) state.environment[key.substr(4)] = value;
+  }
+  return NO_ERROR;
+}
+
+APIRET SaveSystemState(const fs::path& prefix, const SystemState& state) {
+  std::ostringstream out;
+  out << "# Left by the last system start; written by the platform only.\n"
+      << "user_ini = " << state.userProfile << "\n"
+      << "system_ini = " << state.systemProfile << "\n"
+      << "libpath = " << state.libpath << "\n";
+  for (const auto& [name, value] : state.environment) out << "env." << name << " = " << value << "\n";
+  std::string text = out.str();
+  return WriteHostFileAtomically(SystemStatePath(prefix), std::as_bytes(std::span(text.data(), text.size())));
+}
+
+namespace {
+struct StateCache {
+  std::mutex mutex;
+  fs::path prefix;
+  struct timespec modified {};
+  bool valid = false;
+  SystemState state;
+};
+StateCache& Cache() {
+  static StateCache cache;
+  return cache;
+}
+}  // namespace
+
+SystemState CurrentSystemState() {
+  fs::path prefix = PrefixDirectory();
+  StateCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  struct stat info {};
+  bool present = ::stat(SystemStatePath(prefix).c_str(), &info) == 0;
+  if (cache.valid && cache.prefix == prefix && present &&
+      info.st_mtim.tv_sec == cache.modified.tv_sec && info.st_mtim.tv_nsec == cache.modified.tv_nsec)
+    return cache.state;
+  LoadSystemState(prefix, cache.state);
+  cache.prefix = prefix;
+  cache.modified = info.st_mtim;
+  cache.valid = present;
+  return cache.state;
+}
+
+APIRET UpdateSystemState(const SystemState& state) {
+  APIRET rc = SaveSystemState(PrefixDirectory(), state);
+  std::lock_guard lock(Cache().mutex);
+  Cache().valid = false;
+  return rc;
+}
+
+}  // namespace os2::dos

@@ -1,0 +1,111 @@
+// Path rules of the emulated drives: case, FAT names, wildcards, current
+// directories.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos/dos.h"
+#include "dos/paths.h"
+#include "test_prefix.h"
+
+using namespace os2::dos;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PathsTest : public os2::test::PrefixTest {};
+
+TEST_F(PathsTest, ResolvesWithoutRegardToCaseAndKeepsTheHostCase) {
+  fs::create_directories(prefix.DriveDir('C') / "OS2" / "Dll");
+  ResolvedPath resolved;
+  ASSERT_EQ(ResolvePath("c:\\os2\\DLL", resolved), NO_ERROR);
+  EXPECT_TRUE(resolved.exists);
+  EXPECT_TRUE(resolved.isDirectory);
+  EXPECT_EQ(resolved.Os2Path(), "C:\\OS2\\Dll");
+  EXPECT_EQ(resolved.host, prefix.DriveDir('C') / "OS2" / "Dll");
+}
+
+TEST_F(PathsTest, MissingLastComponentIsNoErrorButMissingDirectoryIs3) {
+  ResolvedPath resolved;
+  ASSERT_EQ(ResolvePath("C:\\New.txt", resolved), NO_ERROR);
+  EXPECT_FALSE(resolved.exists);
+  EXPECT_EQ(ResolvePath("C:\\NoDir\\New.txt", resolved), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(ResolvePath("Q:\\x", resolved), ERROR_INVALID_DRIVE);
+}
+
+TEST_F(PathsTest, HostNamesThatAreNoOs2NamesStayInvisible) {
+  prefix.WriteHostFile("drives/C/a:b", "x");
+  ResolvedPath resolved;
+  EXPECT_EQ(ResolvePath("C:\\a:b", resolved), ERROR_INVALID_NAME);
+}
+
+struct NameCase {
+  const char* name;
+  FileSystemType type;
+  APIRET expected;
+};
+
+TEST(NameRules, HpfsAndFat) {
+  const NameCase cases[] = {
+      {"Long Folder Name.text", FileSystemType::HPFS, NO_ERROR},
+      {"a<b", FileSystemType::HPFS, ERROR_INVALID_NAME},
+      {"a|b", FileSystemType::HPFS, ERROR_INVALID_NAME},
+      {"a*b", FileSystemType::HPFS, ERROR_INVALID_NAME},
+      {"README.TXT", FileSystemType::FAT, NO_ERROR},
+      {"Long_Fol", FileSystemType::FAT, NO_ERROR},
+      {"LONGFOLDER", FileSystemType::FAT, ERROR_FILENAME_EXCED_RANGE},
+      {"A.TEXT", FileSystemType::FAT, ERROR_FILENAME_EXCED_RANGE},
+      {"READ.ME.TXT", FileSystemType::FAT, ERROR_FILENAME_EXCED_RANGE},
+      {"LONG FOL", FileSystemType::FAT, ERROR_INVALID_NAME},
+      {"A+B", FileSystemType::FAT, ERROR_INVALID_NAME},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckName(c.name, c.type), c.expected) << c.name << " on " << FileSystemName(c.type);
+}
+
+TEST(Wildcards, MatchAsOs2Does) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "README", true},       {"*.*", "a.b", true},
+      {"*", "a.b", true},            {"*.CTL", "R0000001.CTL", true},
+      {"*.CTL", "R0000001.CMD", false}, {"R000000?.CTL", "R0000001.ctl", true},
+      {"R000000?.CTL", "R0000012.CTL", false}, {"*.DAT", "00000001.DAT", true},
+      {"?????.*", "abc", true},      {"a?c", "abc", true},
+      {"a?c", "ac", false},          {"*.", "noext", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+}
+
+TEST_F(PathsTest, RelativePathsUseTheCurrentDirectoryOfTheirDrive) {
+  fs::create_directories(prefix.DriveDir('C') / "OS2");
+  ASSERT_EQ(DosSetCurrentDir("C:\\OS2"), NO_ERROR);
+  std::string full;
+  ASSERT_EQ(MakeFullPath("x.ini", full), NO_ERROR);
+  EXPECT_EQ(full, "C:\\OS2\\x.ini");
+  ASSERT_EQ(MakeFullPath("..\\CONFIG.SYS", full), NO_ERROR);
+  EXPECT_EQ(full, "C:\\CONFIG.SYS");
+  char buffer[CCHMAXPATH];
+  ULONG length = sizeof buffer;
+  ASSERT_EQ(DosQueryCurrentDir(0, buffer, &length), NO_ERROR);
+  EXPECT_STREQ(buffer, "OS2");
+}
+
+TEST_F(PathsTest, FatDrivesStoreUpperCase) {
+  prefix.AddDrive('D', FileSystemType::FAT);
+  ResolvedPath resolved;
+  ASSERT_EQ(ResolvePath("D:\\long_fol", resolved), NO_ERROR);
+  EXPECT_EQ(resolved.host.filename(), "LONG_FOL");
+  EXPECT_EQ(ResolvePath("D:\\Long Folder", resolved), ERROR_INVALID_NAME);
+}
+
+TEST_F(PathsTest, NotReadyDriveAnswers21) {
+  prefix.Configure([](SystemConfig& config) { config.drives['C'].notReady = true; });
+  ResolvedPath resolved;
+  EXPECT_EQ(ResolvePath("C:\\x", resolved), ERROR_NOT_READY);
+}
+
+}  // namespace
