@@ -1,1 +1,385 @@
 #include "file_utilities.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/ealist.h"
+
+namespace wddesk {
+namespace {
+
+constexpr ULONG kAllFiles = FILE_ARCHIVED | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+constexpr ULONG kProtectingBits = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+constexpr ULONG kMinimumEaBuffer = 65535;
+
+// The names DosFindFirst/DosFindNext report for a specification, with their
+// attributes. 2 and 18 (nothing found) give an empty list.
+struct FoundEntry {
+  std::string name;
+  ULONG attributes;
+};
+
+APIRET ListEntries(std::string_view spec, ULONG attributeMask, std::vector<FoundEntry>& found) {
+  found.clear();
+  HDIR dir = HDIR_CREATE;
+  FILEFINDBUF3 entry{};
+  ULONG count = 1;
+  APIRET rc = DosFindFirst(spec, &dir, attributeMask, &entry, sizeof entry, &count, FIL_STANDARD);
+  if (rc == ERROR_NO_MORE_FILES || rc == ERROR_FILE_NOT_FOUND) return NO_ERROR;
+  if (rc != NO_ERROR) return rc;
+  while (rc == NO_ERROR && count > 0) {
+    found.push_back({std::string(entry.achName, entry.cchName), entry.attrFile});
+    count = 1;
+    rc = DosFindNext(dir, &entry, sizeof entry, &count);
+  }
+  DosFindClose(dir);
+  return rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
+}
+
+// The directory part of a path, with its final backslash ("C:\A\*.*" → "C:\A\").
+std::string DirectoryPart(std::string_view path) {
+  size_t cut = path.find_last_of("\\/");
+  if (cut != std::string_view::npos) return std::string(path.substr(0, cut + 1));
+  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
+  return {};
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+  path += name;
+  return path;
+}
+
+APIRET ClearAttributes(const std::string& path) {
+  FILESTATUS3 status{};
+  if (APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status)) return rc;
+  status.attrFile = FILE_NORMAL;
+  return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, DSPI_WRTTHRU);
+}
+
+char DriveLetterOf(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  ULONG drive = 0, map = 0;
+  if (DosQueryCurrentDisk(&drive, &map) != NO_ERROR || drive == 0) return 0;
+  return static_cast<char>('A' + drive - 1);
+}
+
+}  // namespace
+
+APIRET DeleteFiles(std::string_view fileSpec) {
+  std::vector<FoundEntry> files;
+  if (APIRET rc = ListEntries(fileSpec, kAllFiles, files)) return rc;
+  const std::string directory = DirectoryPart(fileSpec);
+  for (const FoundEntry& file : files) {
+    const std::string path = directory + file.name;
+    if (file.attributes & kProtectingBits) {
+      if (APIRET rc = ClearAttributes(path)) return rc;
+    }
+    if (APIRET rc = DosDelete(path)) return rc;
+  }
+  return NO_ERROR;
+}
+
+APIRET DeleteTree(std::string_view directory) {
+  FILESTATUS3 status{};
+  if (APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status)) return rc;
+  if (!(status.attrFile & FILE_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
+
+  const std::string all = JoinPath(directory, "*.*");
+  std::vector<FoundEntry> subdirectories;
+  if (APIRET rc = ListEntries(all, MUST_HAVE_DIRECTORY | FILE_DIRECTORY | kAllFiles, subdirectories)) return rc;
+  for (const FoundEntry& sub : subdirectories) {
+    if (sub.name == "." || sub.name == "..") continue;
+    if (APIRET rc = DeleteTree(JoinPath(directory, sub.name))) return rc;
+  }
+  if (APIRET rc = DeleteFiles(all)) return rc;
+  return DosDeleteDir(directory);
+}
+
+// JFS keeps long names as HPFS does; leaving it out would give every folder
+// made on a JFS drive a needless short name.
+BOOL HasLongNames(std::string_view path) {
+  char drive = DriveLetterOf(path);
+  if (drive == 0 || drive == 'A' || drive == 'B') return FALSE;
+  const char device[] = {drive, ':', '\0'};
+  FSQBUFFER2 attach{};
+  ULONG length = sizeof attach;
+  if (DosQueryFSAttach(device, 0, FSAIL_QUERYNAME, &attach, &length) != NO_ERROR) return FALSE;
+  if (attach.iType != FSAT_LOCALDRV && attach.iType != FSAT_REMOTEDRV) return FALSE;
+  std::string_view fs = attach.szFSDName;
+  return fs == "HPFS" || fs == "TVFS" || fs == "JFS" ? TRUE : FALSE;
+}
+
+BOOL IsValidName(std::string_view path) {
+  HFILE file = 0;
+  ULONG action = 0;
+  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE);
+  if (rc == NO_ERROR) DosClose(file);
+  return rc == ERROR_INVALID_NAME || rc == ERROR_FILENAME_EXCED_RANGE ? FALSE : TRUE;
+}
+
+BOOL DirectoryExists(std::string_view path) {
+  if (path.empty() || path == "." || path == "..") return TRUE;
+  if (path.size() == 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return TRUE;
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return FALSE;
+  return (status.attrFile & FILE_DIRECTORY) ? TRUE : FALSE;
+}
+
+namespace {
+
+char ShortNameCharacter(char c) {
+  switch (c) {
+    case ' ': return '_';
+    case '"': return '\'';
+    case '+': return '#';
+    case ',': return '@';
+    case ':': return '$';
+    case ';': return '%';
+    case '<': return '{';
+    case '=': return '-';
+    case '>': return '}';
+    case '[': return '(';
+    case ']': return ')';
+    case '|': return '!';
+    default: return c;
+  }
+}
+
+}  // namespace
+
+BOOL MakeShortName(std::string& name) {
+  const std::string original = name;
+  bool changed = false;
+
+  // Steps 1 and 2: substitutions; every dot becomes "_", the last one
+  // (not a leading one) is remembered as the extension separator.
+  std::string text;
+  size_t separator = std::string::npos;
+  const size_t lastDot = original.find_last_of('.');
+  for (size_t i = 0; i < original.size(); ++i) {
+    char c = original[i];
+    if (c == '.') {
+      if (i == 0 && lastDot != 0) {  // a leading dot with a later one: dropped
+        changed = true;
+        continue;
+      }
+      if (i == lastDot && i != 0) {
+        separator = text.size();
+      } else {
+        changed = true;
+      }
+      text += '_';
+      continue;
+    }
+    char substitute = ShortNameCharacter(c);
+    if (substitute != c) changed = true;
+    text += substitute;
+  }
+
+  // Step 3: without a dot, a "_" may serve as the separator.
+  if (separator == std::string::npos) {
+    size_t underscore = text.find_last_of('_');
+    if (underscore != std::string::npos) {
+      size_t base = std::min<size_t>(underscore, 8);
+      size_t extension = std::min<size_t>(text.size() - underscore - 1, 3);
+      if (base + extension >= 9) separator = underscore;
+    }
+  }
+
+  // Step 4: base cut to 8, extension to 3.
+  std::string result;
+  if (separator == std::string::npos) {
+    result = text.substr(0, 8);
+  } else {
+    std::string base = text.substr(0, separator);
+    std::string extension = text.substr(separator + 1);
+    if (base.size() > 8 || extension.size() > 3) changed = true;
+    result = base.substr(0, 8) + "." + extension.substr(0, 3);
+  }
+  if (result.size() != original.size()) changed = true;
+  name = result;
+  return changed ? TRUE : FALSE;
+}
+
+APIRET CreatePath(std::string& path) {
+  if (path.size() > kMaxCreatePath) return ERROR_FILE_NOT_FOUND;
+  const BOOL longNames = HasLongNames(path);
+
+  // The root part ("X:" and a leading "\") is passed over.
+  size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':') start = 2;
+  if (start < path.size() && (path[start] == '\\' || path[start] == '/')) ++start;
+
+  bool creating = false;
+  size_t at = start;
+  for (;;) {
+    size_t end = path.find_first_of("\\/", at);
+    if (end == std::string::npos) break;  // what follows is the file name
+    std::string component = path.substr(at, end - at);
+    if (component.empty() || component == "." || component == "..") {
+      at = end + 1;
+      continue;
+    }
+    std::string longName;
+    if (!longNames || !IsValidName(path.substr(0, end))) {
+      std::string converted = component;
+      if (MakeShortName(converted)) {
+        longName = component;
+        path.replace(at, component.size(), converted);
+        end = at + converted.size();
+      }
+    }
+    const std::string directory = path.substr(0, end);
+    if (!creating && !DirectoryExists(directory)) creating = true;
+    if (creating) {
+      if (APIRET rc = DosCreateDir(directory)) return rc;
+      if (!longName.empty()) WriteLongName(directory, longName);
+    }
+    at = end + 1;
+  }
+
+  if (at < path.size() && !IsValidName(path)) {
+    std::string fileName = path.substr(at);
+    if (MakeShortName(fileName)) path.replace(at, std::string::npos, fileName);
+  }
+  return NO_ERROR;
+}
+
+APIRET WriteLongName(std::string_view path, std::string_view longName) {
+  os2::dos::EaSet eas{{0, ".LONGNAME", os2::dos::MakeAsciiEaValue(longName)}};
+  os2::dos::Bytes list = os2::dos::EncodeFea2List(eas);
+  EAOP2 eaop{};
+  eaop.fpFEA2List = list.data();
+  return DosSetPathInfo(path, FIL_QUERYEASIZE, &eaop, sizeof eaop, DSPI_WRTTHRU);
+}
+
+namespace {
+
+APIRET EnumerateEaNames(std::string_view path, ULONG bufferSize, std::vector<std::string>& names) {
+  names.clear();
+  std::string zeroTerminated(path);
+  std::vector<std::byte> buffer(bufferSize);
+  ULONG count = 0xFFFFFFFF;
+  if (APIRET rc = DosEnumAttribute(ENUMEA_REFTYPE_PATH, zeroTerminated.c_str(), 1, buffer.data(),
+                                   bufferSize, &count, ENUMEA_LEVEL_NO_VALUE))
+    return rc;
+  // DENA2 entries: offset to next, flags, name length, value length, name.
+  size_t at = 0;
+  for (ULONG i = 0; i < count && at + 8 < buffer.size(); ++i) {
+    ULONG next = 0;
+    std::memcpy(&next, buffer.data() + at, 4);
+    auto nameLength = static_cast<size_t>(buffer[at + 5]);
+    if (at + 8 + nameLength > buffer.size()) break;
+    names.emplace_back(reinterpret_cast<const char*>(buffer.data() + at + 8), nameLength);
+    if (next == 0) break;
+    at += next;
+  }
+  return NO_ERROR;
+}
+
+APIRET WriteWholeFile(std::string_view path, const void* data, ULONG length) {
+  HFILE file = 0;
+  ULONG action = 0;
+  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL,
+                      OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE);
+  if (rc != NO_ERROR) return rc;
+  ULONG written = 0;
+  rc = DosWrite(file, data, length, &written);
+  if (rc == NO_ERROR && written != length) rc = ERROR_DISK_FULL;
+  APIRET closed = DosClose(file);
+  return rc != NO_ERROR ? rc : closed;
+}
+
+APIRET ReadWholeFile(std::string_view path, std::vector<std::byte>& contents) {
+  FILESTATUS3 status{};
+  if (APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status)) return rc;
+  contents.assign(status.cbFile, std::byte{0});
+  if (contents.empty()) return NO_ERROR;
+  HFILE file = 0;
+  ULONG action = 0;
+  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE);
+  if (rc != NO_ERROR) return rc;
+  ULONG read = 0;
+  rc = DosRead(file, contents.data(), static_cast<ULONG>(contents.size()), &read);
+  DosClose(file);
+  contents.resize(read);
+  return rc;
+}
+
+}  // namespace
+
+APIRET SaveExtendedAttributes(std::string_view path, std::string_view dataFile, ULONG& size) {
+  size = 0;
+  FILESTATUS4 status{};
+  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASIZE, &status, sizeof status)) return rc;
+  const ULONG bufferSize = std::max(status.cbList, kMinimumEaBuffer);
+
+  std::vector<std::string> names;
+  if (APIRET rc = EnumerateEaNames(path, bufferSize, names)) return rc;
+  if (names.empty()) return NO_ERROR;
+
+  os2::dos::Bytes request = os2::dos::EncodeGea2List(names);
+  std::vector<std::byte> values(bufferSize);
+  std::memcpy(values.data(), &bufferSize, 4);
+  EAOP2 eaop{};
+  eaop.fpGEA2List = request.data();
+  eaop.fpFEA2List = values.data();
+  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASFROMLIST, &eaop, sizeof eaop)) return rc;
+
+  ULONG total = 0;
+  std::memcpy(&total, values.data(), 4);
+  if (APIRET rc = WriteWholeFile(dataFile, values.data(), total)) return rc;
+  size = total;
+  return NO_ERROR;
+}
+
+APIRET RestoreExtendedAttributes(std::string_view path, std::string_view dataFile) {
+  std::vector<std::byte> block;
+  if (APIRET rc = ReadWholeFile(dataFile, block)) return rc;
+  if (block.empty()) return NO_ERROR;
+  EAOP2 eaop{};
+  eaop.fpFEA2List = block.data();
+  return DosSetPathInfo(path, FIL_QUERYEASIZE, &eaop, sizeof eaop, DSPI_WRTTHRU);
+}
+
+APIRET RunProgram(std::string_view commandLine, RESULTCODES& result) {
+  result = RESULTCODES{};
+  size_t start = commandLine.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    result.codeResult = static_cast<ULONG>(-1);
+    return ERROR_FILE_NOT_FOUND;
+  }
+  commandLine.remove_prefix(start);
+  // A program path in double quotes may hold blanks; otherwise it ends at the first blank.
+  std::string program;
+  std::string_view arguments;
+  if (commandLine.front() == '"') {
+    size_t close = commandLine.find('"', 1);
+    program = std::string(commandLine.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    arguments = close == std::string_view::npos ? std::string_view{} : commandLine.substr(close + 1);
+  } else {
+    size_t blank = commandLine.find(' ');
+    program = std::string(commandLine.substr(0, blank));
+    arguments = blank == std::string_view::npos ? std::string_view{} : commandLine.substr(blank + 1);
+  }
+
+  std::string block = program;
+  block += '\0';
+  block += arguments;
+  block += '\0';
+  block += '\0';
+  char failure[CCHMAXPATH] = {};
+  APIRET rc = DosExecPgm(failure, sizeof failure, EXEC_SYNC, block.data(), nullptr, &result, program);
+  if (rc != NO_ERROR) DosBeep(2000, 32);
+  return rc;
+}
+
+}  // namespace wddesk
