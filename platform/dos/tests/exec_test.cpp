@@ -1,6 +1,7 @@
 // Starting programs of the emulated system: finding them, the argument
 // vector (never through a shell), environment, working directory, results.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,20 @@ TEST_F(ExecTest, RunsInTheCurrentDirectoryAndLooksThereFirst) {
   EXPECT_EQ(Lines("out.txt"), std::vector<std::string>{fs::canonical(prefix.DriveDir('C') / "WORK").string()});
   ASSERT_EQ(Run("TOOL", "", result), NO_ERROR);  // .CMD when there is no .EXE or .COM
   EXPECT_EQ(Lines("out.txt"), std::vector<std::string>{"tool"});
+}
+
+// A descriptor of this process would keep its sharing locks alive in the child.
+TEST_F(ExecTest, ChildGetsOnlyTheStandardHandles) {
+  Install("OS2/HASFD.EXE", "#!/bin/sh\n[ -e /proc/self/fd/$1 ] && exit 1\nexit 0\n");
+  prefix.WriteHostFile("held.txt", "x");
+  int fd = ::open((prefix.dir() / "held.txt").c_str(), O_RDONLY);  // inheritable on purpose
+  ASSERT_GE(fd, 3);
+  RESULTCODES result;
+  APIRET rc = Run("HASFD", std::to_string(fd), result);
+  ::close(fd);
+  ASSERT_EQ(rc, NO_ERROR);
+  EXPECT_EQ(result.codeTerminate, TC_EXIT);
+  EXPECT_EQ(result.codeResult, 0u);
 }
 
 TEST_F(ExecTest, ReportsTheSignalThatEndedTheProgram) {
