@@ -115,7 +115,9 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 // failure `failureName` gets the program name (cut to failureLength - 1).
 APIRET DosExecPgm(char* failureName, LONG failureLength, ULONG flags, const char* arguments,
                   const char* environment, RESULTCODES* result, std::string_view programName);
-// The emulated environment: the SET lines of the last system start.
+// A variable of this process's own environment (names in upper case; not
+// the host variables listed above), else of the emulated environment: the
+// SET lines of the last system start. 203 when neither has it.
 APIRET DosScanEnv(std::string_view name, std::string* value);
 
 // --- Modules (modules.cpp) ----------------------------------------------------

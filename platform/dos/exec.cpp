@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -344,6 +345,15 @@ APIRET DosExecPgm(char* failureName, LONG failureLength, ULONG flags, const char
 APIRET DosScanEnv(std::string_view name, std::string* value) {
   if (!value) return ERROR_INVALID_PARAMETER;
   if (name.empty() || name.find('=') != std::string_view::npos) return ERROR_ENVVAR_NOT_FOUND;
+  // A variable this process was given wins, as a SET in a command window
+  // does on OS/2; the host's own variables (PATH ...) are no OS/2 values.
+  const std::string upper = UpperName(name);
+  if (!PassesFromHost(upper)) {
+    if (const char* own = std::getenv(upper.c_str())) {
+      *value = own;
+      return NO_ERROR;
+    }
+  }
   const SystemState state = CurrentSystemState();
   for (const auto& [key, text] : state.environment) {
     if (!NamesEqual(key, name)) continue;

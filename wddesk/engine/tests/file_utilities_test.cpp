@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dos/companion.h"
+#include "dos/paths.h"
 #include "dos/dos.h"
 #include "engine/file_utilities.h"
 #include "test_prefix.h"
