@@ -53,8 +53,8 @@ class Os2ctlTest : public os2::test::PrefixTest {
   // Points OS2_PREFIX elsewhere for this test (the fixture restores it).
   void UsePrefix(const fs::path& dir) { ::setenv("OS2_PREFIX", dir.c_str(), 1); }
 
-  static bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+  static bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
   }
 };
 
