@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,6 +101,38 @@ TEST_F(Os2ctlTest, LaunchersAreExecutableAndNameTheToolFolder) {
     EXPECT_EQ(prefix.ReadHostFile(fs::path("drives/C") / entry.launcher),
               "#!/bin/sh\nexec '" + toolDir + "/" + entry.tool + "' \"$@\"\n");
   }
+}
+
+// A tool folder whose name needs quoting: the launcher still reaches the
+// tool and hands it its arguments unchanged.
+TEST_F(Os2ctlTest, LaunchersRunTheToolOfTheFolderOs2ctlRunsFrom) {
+  const fs::path tools = prefix.dir() / "it's $HOME \"bin\"";
+  fs::create_directories(tools);
+  fs::copy_file(OS2CTL_PATH, tools / "os2ctl");
+  prefix.WriteHostFile(tools.lexically_relative(prefix.dir()) / "makeini",
+                       "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\n");
+  fs::permissions(tools / "makeini", fs::perms::owner_all);
+  const fs::path fresh = prefix.dir() / "new";
+  UsePrefix(fresh);
+
+  {
+    // Run the copy rather than the built program.
+    pid_t child = ::fork();
+    if (child == 0) {
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execl((tools / "os2ctl").c_str(), "os2ctl", "init", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const fs::path launcher = fresh / "drives" / "C" / "OS2" / "MAKEINI.EXE";
+  const fs::path output = prefix.dir() / "launched.out";
+  std::string command = "'" + launcher.string() + "' 'C:\\OS2\\OS2.INI' 'two words' > '" + output.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(prefix.ReadHostFile("launched.out"), "[C:\\OS2\\OS2.INI]\n[two words]\n");
 }
 
 TEST_F(Os2ctlTest, AMissingPrefixNamedExplicitlyIsAnErrorAndStaysMissing) {
