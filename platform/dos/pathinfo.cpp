@@ -96,17 +96,16 @@ static ULONG AllocatedSize(std::uint64_t size, ULONG unit) {
 struct HostStatus {
   bool isDirectory = false;
   std::uint64_t size = 0;
-  std::time_t created = 0, accessed = 0, written = 0;
+  std::time_t accessed = 0, written = 0;
 };
 
 static APIRET StatHostObject(const fs::path& host, HostStatus& status) {
-  struct statx info {};
-  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return LastHostError();
-  status.isDirectory = S_ISDIR(info.stx_mode);
-  status.size = status.isDirectory ? 0 : info.stx_size;
-  status.written = info.stx_mtime.tv_sec;
-  status.accessed = info.stx_atime.tv_sec;
-  status.created = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0) return LastHostError();
+  status.isDirectory = S_ISDIR(info.st_mode);
+  status.size = status.isDirectory ? 0 : static_cast<std::uint64_t>(info.st_size);
+  status.written = info.st_mtime;
+  status.accessed = info.st_atime;
   return NO_ERROR;
 }
 
@@ -117,7 +116,7 @@ static APIRET FillStandardStatus(const fs::path& host, const DriveConfig& drive,
   if (APIRET rc = StatHostObject(host, stat)) return rc;
   ULONG attributes = 0;
   if (APIRET rc = ReadAttributes(host, stat.isDirectory, attributes)) return rc;
-  ToFDateTime(stat.created, status.fdateCreation, status.ftimeCreation);
+  ToFDateTime(stat.written, status.fdateCreation, status.ftimeCreation);
   ToFDateTime(stat.accessed, status.fdateLastAccess, status.ftimeLastAccess);
   ToFDateTime(stat.written, status.fdateLastWrite, status.ftimeLastWrite);
   status.cbFile = ClampToUlong(stat.size);
@@ -147,7 +146,8 @@ static timespec StampFor(FDATE date, FTIME time, std::time_t seconds) {
 }
 
 APIRET SetObjectStatus(const fs::path& host, const FILESTATUS3& status) {
-  // Check every stamp before changing anything.
+  // Check every stamp before changing anything. The creation stamp is
+  // checked too, though the host has nowhere to keep it.
   std::time_t accessed = 0, written = 0, created = 0;
   if (!IsZeroStamp(status.fdateCreation, status.ftimeCreation))
     if (APIRET rc = FromFDateTime(status.fdateCreation, status.ftimeCreation, created)) return rc;

@@ -6,9 +6,10 @@
 //
 // Behaviour a caller should know:
 // - Dates are local time in FAT's packed form (two-second steps), clamped
-//   to 1980-01-01 .. 2107-12-31. Creation is the host's birth time where the
-//   host file system keeps one, else the last write. The host cannot set a
-//   birth time, so DosSetPathInfo takes a creation date but does not keep it.
+//   to 1980-01-01 .. 2107-12-31. The host keeps no creation time it lets
+//   anyone set, so creation reads as the last write (as DosFindFirst and
+//   DosQueryFileInfo report it), and DosSetPathInfo checks a creation date
+//   but does not keep it.
 // - DosSetPathInfo level 1: a date and time pair that is all zero leaves that
 //   stamp alone; an impossible date or time is ERROR_INVALID_PARAMETER (87)
 //   and changes nothing. Only the read-only, hidden, system and archive bits
