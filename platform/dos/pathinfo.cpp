@@ -161,8 +161,8 @@ APIRET SetObjectStatus(const fs::path& host, const FILESTATUS3& status) {
   ObjectMeta meta;
   if (APIRET rc = ReadMeta(host, current.isDirectory, meta)) return rc;
 
-  // The companion first: a root keeps its companion inside, and writing it
-  // would move the root's stamps again.
+  // The companion first: a root's companion may live inside the root, and
+  // writing it there would move the root's stamps again.
   meta.attributes = status.attrFile & kSettableAttributes;
   if (APIRET rc = WriteMeta(host, current.isDirectory, meta)) return rc;
   const timespec stamps[2] = {StampFor(status.fdateLastAccess, status.ftimeLastAccess, accessed),

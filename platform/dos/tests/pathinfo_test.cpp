@@ -292,7 +292,7 @@ TEST_F(PathInfoTest, SetsAttributeBitsAndDatesAndReadsThemBack) {
   EXPECT_EQ(Status4("C:\\Folder").attrFile, FILE_DIRECTORY);
   EXPECT_FALSE(fs::exists(CompanionOf(prefix.DriveDir('C') / "Folder")));
 
-  // A drive's root keeps its companion inside itself; its stamps still hold.
+  // A drive's root takes attributes and dates like any directory.
   status.attrFile = FILE_HIDDEN;
   ASSERT_EQ(DosSetPathInfo("C:\\", FIL_STANDARD, &status, sizeof status, DSPI_WRTTHRU), NO_ERROR);
   ASSERT_EQ(DosQueryPathInfo("C:\\", FIL_STANDARD, &back, sizeof back), NO_ERROR);
