@@ -345,6 +345,11 @@ APIRET RestoreExtendedAttributes(std::string_view path, std::string_view dataFil
   std::vector<std::byte> block;
   if (APIRET rc = ReadWholeFile(dataFile, block)) return rc;
   if (block.empty()) return NO_ERROR;
+  // The block's own length must be the file's: a damaged data file must not
+  // make the layer read past what was read.
+  ULONG total = 0;
+  if (block.size() >= 4) std::memcpy(&total, block.data(), 4);
+  if (block.size() < 4 || total != block.size()) return ERROR_EA_LIST_INCONSISTENT;
   EAOP2 eaop{};
   eaop.fpFEA2List = block.data();
   return DosSetPathInfo(path, FIL_QUERYEASIZE, &eaop, sizeof eaop, DSPI_WRTTHRU);
