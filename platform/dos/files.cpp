@@ -157,9 +157,12 @@ static APIRET ApplyEas(const ResolvedPath& path, EAOP2* eaop) {
 }
 
 // Attributes of a created or replaced file: those asked for, plus archive.
-static APIRET SetNewAttributes(const fs::path& host, ULONG attributes) {
+// A replaced file keeps its EAs; a created one starts without any, even if
+// the host left a companion of an earlier file of that name behind.
+static APIRET SetNewAttributes(const fs::path& host, ULONG attributes, bool keepEas) {
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(host, false, meta)) return rc;
+  if (keepEas)
+    if (APIRET rc = ReadMeta(host, false, meta)) return rc;
   meta.attributes = (attributes & kSettableAttributes) | FILE_ARCHIVED;
   return WriteMeta(host, false, meta);
 }
@@ -175,7 +178,7 @@ static APIRET ReplaceContents(OpenFile& file, const ResolvedPath& path, const Op
   if (request.initialSize > size)
     if (APIRET rc = CheckCapacity(file.drive, request.initialSize - size)) return rc;
   if (APIRET rc = Truncate(file.fd, request.initialSize)) return rc;
-  if (APIRET rc = SetNewAttributes(path.host, request.attributes)) return rc;
+  if (APIRET rc = SetNewAttributes(path.host, request.attributes, true)) return rc;
   file.archiveKnownSet = true;
   return ApplyEas(path, request.eaop);
 }
@@ -215,7 +218,7 @@ static void RemoveCreated(const ResolvedPath& path) {
 // opener can look at it through the sharing locks.
 static APIRET FinishCreated(const ResolvedPath& path, const OpenRequest& request, int fd) {
   if (APIRET rc = Truncate(fd, request.initialSize)) return rc;
-  if (APIRET rc = SetNewAttributes(path.host, request.attributes)) return rc;
+  if (APIRET rc = SetNewAttributes(path.host, request.attributes, false)) return rc;
   if (APIRET rc = ApplyEas(path, request.eaop)) return rc;
   return TakeShareLocks(fd, request.mode);
 }
