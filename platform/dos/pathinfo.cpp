@@ -12,7 +12,7 @@
 #include "dos.h"
 #include "ealist.h"
 #include "errors.h"
-#include "handles.h"
+#include "host_files.h"
 #include "os2err.h"
 #include "paths.h"
 
@@ -268,7 +268,7 @@ static ULONG QueryBufferNeed(ULONG level) {
 }
 
 static APIRET HostOfEnumTarget(ULONG refType, const void* file, fs::path& host) {
-  if (refType == ENUMEA_REFTYPE_FHANDLE) return HostPathOfHandle(*static_cast<const HFILE*>(file), host);
+  if (refType == ENUMEA_REFTYPE_FHANDLE) return HostPathOfFile(*static_cast<const HFILE*>(file), host);
   if (refType != ENUMEA_REFTYPE_PATH) return ERROR_INVALID_PARAMETER;
   ResolvedPath object;
   if (APIRET rc = ResolveExisting(static_cast<const char*>(file), object)) return rc;

@@ -194,3 +194,15 @@ TEST_F(FileUtilitiesTest, RunProgramWithEmptyCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileUtilitiesTest, RestoreRefusesABlockLongerThanItsFile) {
+  WriteFile("C:\\target", "");
+  // cbList claims 64 bytes, the file holds 8.
+  WriteFile("C:\\bad.DAT", std::string("\x40\0\0\0\0\0\0\0", 8));
+  EXPECT_EQ(RestoreExtendedAttributes("C:\\target", "C:\\bad.DAT"), ERROR_EA_LIST_INCONSISTENT);
+  EXPECT_EQ(LongNameOf("C:\\target"), "");
+}
+
+}  // namespace
