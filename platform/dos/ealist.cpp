@@ -1,5 +1,6 @@
 #include "ealist.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -9,10 +10,10 @@ namespace os2::dos {
 
 static ULONG Align4(ULONG n) { return (n + 3u) & ~3u; }
 
-static void PutU32(Bytes& out, size_t at, ULONG v) {
+static void PutU32(std::span<std::byte> out, size_t at, ULONG v) {
   for (int i = 0; i < 4; ++i) out[at + i] = std::byte((v >> (8 * i)) & 0xFF);
 }
-static void PutU16(Bytes& out, size_t at, USHORT v) {
+static void PutU16(std::span<std::byte> out, size_t at, USHORT v) {
   out[at] = std::byte(v & 0xFF);
   out[at + 1] = std::byte(v >> 8);
 }
@@ -55,28 +56,45 @@ Bytes EncodeFea2List(const EaSet& eas) {
   return out;
 }
 
-APIRET DecodeFea2List(std::span<const std::byte> block, EaSet& eas) {
-  eas.clear();
-  if (block.size() < 4) return ERROR_EA_LIST_INCONSISTENT;
+// The part of `block` that its cbList covers, or empty when cbList is damaged.
+static std::span<const std::byte> ListBody(std::span<const std::byte> block) {
+  if (block.size() < 4) return {};
   ULONG total = GetU32(block, 0);
-  if (total < 4 || total > block.size()) return ERROR_EA_LIST_INCONSISTENT;
-  block = block.first(total);
+  if (total < 4 || total > block.size()) return {};
+  return block.first(total);
+}
+
+// An entry of `entrySize` bytes at `at` links on by `next`: 0 ends the list,
+// anything else must clear the entry and leave room for another one.
+static bool NextOffsetFits(ULONG next, size_t entrySize, size_t at, size_t total) {
+  return next == 0 || (next >= entrySize && next < total - at);
+}
+
+static bool ValidFeaFlags(BYTE flags) { return flags == 0 || flags == FEA_NEEDEA; }
+
+APIRET DecodeFea2List(std::span<const std::byte> block, EaSet& eas, std::vector<ULONG>* entryOffsets) {
+  eas.clear();
+  if (entryOffsets) entryOffsets->clear();
+  block = ListBody(block);
+  if (block.empty()) return ERROR_EA_LIST_INCONSISTENT;
+  const size_t total = block.size();
   size_t at = 4;
   while (at < total) {
     if (total - at < 9) return ERROR_EA_LIST_INCONSISTENT;
     ULONG next = GetU32(block, at);
+    BYTE flags = static_cast<BYTE>(block[at + 4]);
     BYTE nameLength = static_cast<BYTE>(block[at + 5]);
     USHORT valueLength = GetU16(block, at + 6);
     size_t entrySize = 8 + size_t{nameLength} + 1 + valueLength;
-    if (entrySize > total - at) return ERROR_EA_LIST_INCONSISTENT;
-    if (next != 0 && (next < entrySize || next > total - at)) return ERROR_EA_LIST_INCONSISTENT;
-    if (block[at + 8 + nameLength] != std::byte{0}) return ERROR_EA_LIST_INCONSISTENT;
+    if (entrySize > total - at || !NextOffsetFits(next, entrySize, at, total)) return ERROR_EA_LIST_INCONSISTENT;
+    if (block[at + 8 + nameLength] != std::byte{0} || !ValidFeaFlags(flags)) return ERROR_EA_LIST_INCONSISTENT;
     Ea ea;
-    ea.flags = static_cast<BYTE>(block[at + 4]);
+    ea.flags = flags;
     ea.name.assign(reinterpret_cast<const char*>(block.data() + at + 8), nameLength);
     auto value = block.subspan(at + 8 + nameLength + 1, valueLength);
     ea.value.assign(value.begin(), value.end());
     eas.push_back(std::move(ea));
+    if (entryOffsets) entryOffsets->push_back(static_cast<ULONG>(at));
     if (next == 0) break;
     at += next;
   }
@@ -99,24 +117,51 @@ Bytes EncodeGea2List(const std::vector<std::string>& names) {
   return out;
 }
 
-APIRET DecodeGea2List(std::span<const std::byte> block, std::vector<std::string>& names) {
+APIRET DecodeGea2List(std::span<const std::byte> block, std::vector<std::string>& names,
+                      std::vector<ULONG>* entryOffsets) {
   names.clear();
-  if (block.size() < 4) return ERROR_EA_LIST_INCONSISTENT;
-  ULONG total = GetU32(block, 0);
-  if (total < 4 || total > block.size()) return ERROR_EA_LIST_INCONSISTENT;
+  if (entryOffsets) entryOffsets->clear();
+  block = ListBody(block);
+  if (block.empty()) return ERROR_EA_LIST_INCONSISTENT;
+  const size_t total = block.size();
   size_t at = 4;
   while (at < total) {
     if (total - at < 6) return ERROR_EA_LIST_INCONSISTENT;
     ULONG next = GetU32(block, at);
     BYTE nameLength = static_cast<BYTE>(block[at + 4]);
     size_t entrySize = 5 + size_t{nameLength} + 1;
-    if (entrySize > total - at) return ERROR_EA_LIST_INCONSISTENT;
-    if (next != 0 && (next < entrySize || next > total - at)) return ERROR_EA_LIST_INCONSISTENT;
+    if (entrySize > total - at || !NextOffsetFits(next, entrySize, at, total)) return ERROR_EA_LIST_INCONSISTENT;
+    if (block[at + 5 + nameLength] != std::byte{0}) return ERROR_EA_LIST_INCONSISTENT;
     names.emplace_back(reinterpret_cast<const char*>(block.data() + at + 5), nameLength);
+    if (entryOffsets) entryOffsets->push_back(static_cast<ULONG>(at));
     if (next == 0) break;
     at += next;
   }
   return NO_ERROR;
+}
+
+ULONG PackDena2Entries(std::span<const Ea> eas, std::span<std::byte> out) {
+  size_t at = 0, previous = 0;
+  ULONG packed = 0;
+  for (const Ea& ea : eas) {
+    // The last entry needs no padding, so only its own bytes must fit.
+    size_t size = 8 + ea.name.size() + 1;
+    if (size > out.size() - at) break;
+    if (packed > 0) PutU32(out, previous, static_cast<ULONG>(at - previous));
+    PutU32(out, at, 0);
+    out[at + 4] = std::byte(ea.flags);
+    out[at + 5] = std::byte(static_cast<BYTE>(ea.name.size()));
+    PutU16(out, at + 6, static_cast<USHORT>(ea.value.size()));
+    std::memcpy(out.data() + at + 8, ea.name.data(), ea.name.size());
+    // The zero byte and the padding up to the next entry, as far as they fit.
+    size_t padded = std::min(out.size(), at + Align4(static_cast<ULONG>(size)));
+    std::memset(out.data() + at + 8 + ea.name.size(), 0, padded - (at + 8 + ea.name.size()));
+    previous = at;
+    ++packed;
+    at += Align4(static_cast<ULONG>(size));
+    if (at > out.size()) break;
+  }
+  return packed;
 }
 
 APIRET CheckEaName(std::string_view name) {

@@ -5,9 +5,15 @@
 //     USHORT cbValue, the name and its zero byte, the value.
 //   GEA2LIST: ULONG cbList; entries of ULONG oNextEntryOffset, BYTE cbName,
 //     the name and its zero byte.
-//   DENA2 (DosEnumAttribute): laid out as an FEA2 entry without the value.
+//   DENA2 (DosEnumAttribute): laid out as an FEA2 entry without the value
+//     (cbValue still tells the value's length).
 // Parsers check every offset and length against the block and reject a
-// damaged block with ERROR_EA_LIST_INCONSISTENT (255).
+// damaged block with ERROR_EA_LIST_INCONSISTENT (255): a cbList shorter than
+// 4 or longer than the block, an entry running past cbList, an
+// oNextEntryOffset shorter than its entry or pointing at or past the end, a
+// name without its zero byte, and (FEA2) a flags byte other than 0 and
+// FEA_NEEDEA. Bytes after the last entry but inside cbList are ignored.
+// Names are not checked by the parsers: that is CheckEaName's job (254).
 #pragma once
 
 #include <cstddef>
@@ -45,10 +51,18 @@ using Bytes = std::vector<std::byte>;
 // Size of the FEA2LIST block EncodeFea2List makes (4 for no attributes).
 ULONG Fea2ListSize(const EaSet& eas);
 Bytes EncodeFea2List(const EaSet& eas);
-APIRET DecodeFea2List(std::span<const std::byte> block, EaSet& eas);
+// `entryOffsets`, when given, receives each entry's offset from the start of
+// the block (what EAOP2.oError reports for a bad entry).
+APIRET DecodeFea2List(std::span<const std::byte> block, EaSet& eas,
+                      std::vector<ULONG>* entryOffsets = nullptr);
 
 Bytes EncodeGea2List(const std::vector<std::string>& names);
-APIRET DecodeGea2List(std::span<const std::byte> block, std::vector<std::string>& names);
+APIRET DecodeGea2List(std::span<const std::byte> block, std::vector<std::string>& names,
+                      std::vector<ULONG>* entryOffsets = nullptr);
+
+// Packs DENA2 entries for `eas` into `out` as long as they fit and returns
+// how many were packed; the last packed entry gets oNextEntryOffset 0.
+ULONG PackDena2Entries(std::span<const Ea> eas, std::span<std::byte> out);
 
 // 0 or ERROR_INVALID_EA_NAME: 1..255 characters, none below blank and none of
 // the characters OS/2 forbids in names.
