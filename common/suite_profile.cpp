@@ -69,7 +69,10 @@ ERRORID OpenSuiteProfile() {
   HINI handle = PrfOpenProfile(0, path.data());
   if (handle == 0) {
     State() = {};
-    return WinGetLastError(0);
+    // A failed open must never read as "no path": that would send the
+    // access to the running profiles.
+    ERRORID error = WinGetLastError(0);
+    return error != 0 ? error : PMERR_OPENING_INI_FILE;
   }
   State().handle = handle;
   State().open = true;
