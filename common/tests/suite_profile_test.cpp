@@ -50,7 +50,7 @@ TEST_F(SuiteProfileTest, WithoutAPathTheStationNameComesFromTheUsersOwnProfileOr
 
 TEST_F(SuiteProfileTest, KsypathIsOpenedOnFirstAccessAndRecordedUnderIniFile) {
   WriteProfileString(kSuite, "Kessaly", "StationName", "ALPHA");
-  ScopedVariable ksypath("KSYPATH", kSuite);
+  os2::test::SetSystemVariable("KSYPATH", kSuite);
   EXPECT_EQ(LocateSuiteProfile(0, nullptr), sizeof kSuite);
   EXPECT_FALSE(UserEntry("INIFile")) << "asking for the length records nothing";
 
@@ -60,7 +60,7 @@ TEST_F(SuiteProfileTest, KsypathIsOpenedOnFirstAccessAndRecordedUnderIniFile) {
   EXPECT_EQ(UserEntry("INIFile"), std::string(kSuite, sizeof kSuite));
 
   // The recorded path is found without the variable from now on.
-  ksypath.Set(std::nullopt);
+  os2::test::SetSystemVariable("KSYPATH", std::nullopt);
   char path[64] = {};
   EXPECT_EQ(LocateSuiteProfile(sizeof path, path), sizeof kSuite);
   EXPECT_STREQ(path, kSuite);

@@ -37,8 +37,19 @@ inline void MakeRunningProfiles(const TestPrefix& prefix) {
   ASSERT_EQ(dos::UpdateSystemState(state), 0u);
 }
 
+// Sets (or, with none, removes) a variable of the emulated system's
+// environment, as a SET line of CONFIG.SYS leaves it after a system start.
+inline void SetSystemVariable(const std::string& name, const std::optional<std::string>& value) {
+  dos::SystemState state = dos::CurrentSystemState();
+  if (value)
+    state.environment[name] = *value;
+  else
+    state.environment.erase(name);
+  ASSERT_EQ(dos::UpdateSystemState(state), 0u);
+}
+
 // Sets (or, with none, removes) a variable of the process's environment for
-// the life of the object; DosScanEnv answers it before the SET lines.
+// the life of the object, so a developer's own variables stay out of a test.
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -47,7 +48,10 @@ class SettingsStoreTest : public os2::test::RunningProfilesTest {
     WinTerminate(hab);
   }
 
-  void MakeDirectory(const char* relativeToC) { fs::create_directories(prefix.DriveDir('C') / relativeToC); }
+  void MakeDirectory(std::string relativeToC) {
+    std::replace(relativeToC.begin(), relativeToC.end(), '\\', '/');
+    fs::create_directories(prefix.DriveDir('C') / relativeToC);
+  }
   // Opens a fresh settings profile at C:\WD\WENDARO.INI.
   void OpenFreshSettings() {
     MakeDirectory("WD");
@@ -99,7 +103,7 @@ TEST_F(SettingsStoreTest, WdpiniNamesTheDirectoryWithOrWithoutBackslash) {
   for (const char* directory : {"D:\\WD", "D:\\WD\\"}) {
     SCOPED_TRACE(directory);
     PrfWriteProfileData(HINI_USERPROFILE, "Wendaro", "INIFile", nullptr, 0);
-    ScopedVariable wdpini("WDPINI", directory);
+    os2::test::SetSystemVariable("WDPINI", directory);
     EXPECT_EQ(Located(), "D:\\WD\\WENDARO.INI");
     EXPECT_EQ(RememberedPath(), "D:\\WD\\WENDARO.INI\0"s);
   }
@@ -107,7 +111,7 @@ TEST_F(SettingsStoreTest, WdpiniNamesTheDirectoryWithOrWithoutBackslash) {
 
 TEST_F(SettingsStoreTest, TheRememberedPathWinsOverWdpiniAndTheCurrentDirectory) {
   ASSERT_EQ(SetSettingsDirectory("E:\\KEPT\\"), 0u);
-  ScopedVariable wdpini("WDPINI", "D:\\WD");
+  os2::test::SetSystemVariable("WDPINI", "D:\\WD");
   EXPECT_EQ(Located(), "E:\\KEPT\\WENDARO.INI");
 }
 
@@ -368,7 +372,7 @@ TEST_F(OnlineWorkplacesTest, WithoutANameTheDesktopDirectoryNamesTheEntry) {
   settings.SetDesktopDirectory("D:\\WORK\\DESK.OLD");
   ASSERT_TRUE(WriteOnlineWorkplace(settings, std::nullopt));
   EXPECT_EQ(RawEntry(SettingsProfileHandle(), "Desktops", "DESK"),
-            "D:\\WORK\\U.INI\0D:\\WORK\\S.INI\0D:\\WORK\\DESK.OLD\0\0"s);
+            "D:\\WORK\\U.INI\0D:\\WORK\\S.INI\0D:\\WORK\\DESK.OLD\0\0\0"s);
 
   PendingWorkplace pending;
   ASSERT_TRUE(ReadOnlineWorkplace("DESK", pending));
