@@ -147,6 +147,19 @@ TEST_F(WorkplaceProfilesTest, ProfilesThatCannotBeOpenedGive1Or2) {
   EXPECT_FALSE(fs::exists(prefix.DriveDir('C') / "WORK" / "TARGET.INI"));
 }
 
+// A profile opened by path writes back only when its last handle closes, so
+// a source left open would keep this write off the disk.
+TEST_F(WorkplaceProfilesTest, ATargetThatCannotBeOpenedLeavesTheSourceClosed) {
+  EXPECT_EQ(CopyProfileApplication(hab, kSource, "Q:\\NO\\TARGET.INI", "PM_Fonts"), kCopyTargetNotOpened);
+  EXPECT_EQ(CopyProfileContents(hab, kSource, "Q:\\NO\\TARGET.INI"), kCopyTargetNotOpened);
+  HINI hini = PrfOpenProfile(hab, kSource);
+  ASSERT_NE(hini, 0u);
+  PrfWriteProfileString(hini, "Probe", "Written", "on-disk-marker");
+  PrfCloseProfile(hini);
+  std::string onDisk = prefix.ReadHostFile(fs::relative(prefix.DriveDir('C') / "WORK" / "SOURCE.INI", prefix.dir()));
+  EXPECT_NE(onDisk.find("on-disk-marker"), std::string::npos);
+}
+
 TEST_F(WorkplaceProfilesTest, AnEmptySourceGives1) {
   WriteContents(hab, "C:\\WORK\\EMPTY.INI", {});
   EXPECT_EQ(CopyProfileContents(hab, "C:\\WORK\\EMPTY.INI", kTarget), kCopySourceNotOpened);
