@@ -161,11 +161,14 @@ APIRET SetObjectStatus(const fs::path& host, const FILESTATUS3& status) {
   ObjectMeta meta;
   if (APIRET rc = ReadMeta(host, current.isDirectory, meta)) return rc;
 
+  // The companion first: a root's companion may live inside the root, and
+  // writing it there would move the root's stamps again.
+  meta.attributes = status.attrFile & kSettableAttributes;
+  if (APIRET rc = WriteMeta(host, current.isDirectory, meta)) return rc;
   const timespec stamps[2] = {StampFor(status.fdateLastAccess, status.ftimeLastAccess, accessed),
                               StampFor(status.fdateLastWrite, status.ftimeLastWrite, written)};
   if (::utimensat(AT_FDCWD, host.c_str(), stamps, 0) != 0) return LastHostError();
-  meta.attributes = status.attrFile & kSettableAttributes;
-  return WriteMeta(host, current.isDirectory, meta);
+  return NO_ERROR;
 }
 
 // --- Level 3 and setting EAs -----------------------------------------------------

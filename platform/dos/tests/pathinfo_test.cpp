@@ -291,6 +291,13 @@ TEST_F(PathInfoTest, SetsAttributeBitsAndDatesAndReadsThemBack) {
   ASSERT_EQ(DosSetPathInfo("C:\\Folder", FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
   EXPECT_EQ(Status4("C:\\Folder").attrFile, FILE_DIRECTORY);
   EXPECT_FALSE(fs::exists(CompanionOf(prefix.DriveDir('C') / "Folder")));
+
+  // A drive's root takes attributes and dates like any directory.
+  status.attrFile = FILE_HIDDEN;
+  ASSERT_EQ(DosSetPathInfo("C:\\", FIL_STANDARD, &status, sizeof status, DSPI_WRTTHRU), NO_ERROR);
+  ASSERT_EQ(DosQueryPathInfo("C:\\", FIL_STANDARD, &back, sizeof back), NO_ERROR);
+  EXPECT_EQ(back.attrFile, FILE_HIDDEN | FILE_DIRECTORY);
+  EXPECT_TRUE(SameStamp(back.fdateLastWrite, back.ftimeLastWrite, Date(1996, 2, 29), Time(13, 45, 58)));
 }
 
 TEST_F(PathInfoTest, ImpossibleDatesChangeNothing) {
