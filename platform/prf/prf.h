@@ -4,6 +4,25 @@
 // other handles come from PrfOpenProfile. A null application or key asks for
 // the name list (names each ended by a zero byte, the list by one more).
 // Failures leave their reason for WinGetLastError.
+//
+// Where OS/2 leaves room, this layer:
+//  - compares application and key names exactly (case matters);
+//  - creates a missing file as an empty profile on PrfOpenProfile (0 with
+//    PMERR_OPENING_INI_FILE when it cannot, PMERR_INI_FILE_CORRUPT for a
+//    damaged file);
+//  - answers an empty application list (size 0, TRUE) for an empty profile;
+//  - with handle 0 reads the user profile, then the system profile (name
+//    lists: the user's names, then the system's names not among them) and
+//    writes to the user profile;
+//  - gives a PrfQueryProfileData buffer that is too small what fits, sets
+//    *length to the bytes copied and returns FALSE (PMERR_BUFFER_TOO_SMALL);
+//  - lets deleting an entry that is not there succeed;
+//  - fails values beyond 65,535 bytes with PMERR_INVALID_PARM;
+//  - takes in PrfReset only files that exist and read as profiles, and
+//    returns what the shell's restart hook answers (shell_hook.h; TRUE
+//    when no shell layer registered one).
+// How handles share a file and when writes reach the disk (batched for
+// opened handles, at once for -1/-2/0): profile_internal.h.
 #pragma once
 
 #include "dos/os2def.h"

@@ -1,15 +1,5 @@
-// The calls of prf.h on top of the shared profiles of profile_store.h.
-//
-// Choices where OS/2's documentation leaves room:
-//  - Application and key names are compared exactly (case matters).
-//  - The application list of an empty profile is empty (size 0, TRUE).
-//  - Handle 0 reads the user profile, then the system profile; its name
-//    lists are the user's names followed by the system's names not in them.
-//  - A buffer too small for PrfQueryProfileData gets what fits, *length the
-//    bytes copied, and FALSE with PMERR_BUFFER_TOO_SMALL, so no caller takes
-//    a cut value for the whole.
-//  - Deleting an entry that is not there succeeds.
-//  - PrfReset takes only files that exist and read as profiles.
+// The calls of prf.h (whose header lists the choices made where OS/2
+// leaves room) on top of the shared profiles of profile_store.h.
 #include <sys/stat.h>
 
 #include <algorithm>
