@@ -16,8 +16,8 @@
 //   source's data to an existing target, whose EAs stay.
 // - DosMove renames within one drive (a case-only rename works too), never
 //   over an existing object, and fails with 32 while the file is open.
-// - DosDeleteDir deletes a directory holding no visible entry; orphan
-//   companions in it go with it. The current directory of the process
+// - DosDeleteDir deletes a directory holding no visible entry; the layer's
+//   side files of objects that are gone (companions, profile locks) go with it. The current directory of the process
 //   fails with 16.
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -293,15 +293,17 @@ static bool IsCurrentDirectory(const ResolvedPath& dir) {
   return NamesEqual(relative, current);
 }
 
-// ERROR_ACCESS_DENIED while a visible entry is in it; companions whose
-// object is gone are removed.
-static APIRET RemoveOrphanCompanions(const fs::path& dir, FileSystemType type) {
+// ERROR_ACCESS_DENIED while a visible entry is in it. The layer's own side
+// files ("NAME:ea", the profile layer's "NAME:lock", temporaries "NAME:tmp…")
+// whose object is gone are removed; a foreign host file keeps the directory.
+static APIRET RemoveOrphanSideFiles(const fs::path& dir, FileSystemType type) {
   std::vector<fs::path> orphans;
   for (const std::string& name : HostEntries(dir)) {
     if (IsVisibleHostName(name, type)) return ERROR_ACCESS_DENIED;
-    if (!IsCompanionName(name)) continue;
+    size_t colon = name.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
     struct stat info {};
-    fs::path object = dir / name.substr(0, name.size() - 3);
+    fs::path object = dir / name.substr(0, colon);
     if (::lstat(object.c_str(), &info) != 0 && errno == ENOENT) orphans.push_back(dir / name);
   }
   for (const fs::path& orphan : orphans)
@@ -385,7 +387,7 @@ APIRET DosDeleteDir(std::string_view dirName) {
   if (!path.exists || !path.isDirectory) return ERROR_PATH_NOT_FOUND;
   if (path.IsRoot()) return ERROR_ACCESS_DENIED;
   if (IsCurrentDirectory(path)) return ERROR_CURRENT_DIRECTORY;
-  if (APIRET rc = RemoveOrphanCompanions(path.host, path.driveConfig->type)) return rc;
+  if (APIRET rc = RemoveOrphanSideFiles(path.host, path.driveConfig->type)) return rc;
   if (::rmdir(path.host.c_str()) != 0) return LastHostError();
   return RemoveMeta(path.host);
 }

@@ -252,6 +252,7 @@ TEST_F(FileOpsTest, DeleteDir) {
   fs::create_directories(C("EMPTY"));
   SetMeta(C("EMPTY"), true, FILE_HIDDEN, SomeEas("dir"));
   prefix.WriteHostFile("drives/C/EMPTY/orphan:ea", "left behind");
+  prefix.WriteHostFile("drives/C/EMPTY/OS2.INI:lock", "");  // of a profile deleted earlier
 
   EXPECT_EQ(DosDeleteDir("C:\\MISSING"), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(DosDeleteDir("C:\\FULL"), ERROR_ACCESS_DENIED);
