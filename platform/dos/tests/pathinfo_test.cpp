@@ -128,6 +128,18 @@ TEST_F(PathInfoTest, LargeAttributesRoundTripByteExactThroughSaveAndRestore) {
   EXPECT_EQ(again, expected);
 }
 
+TEST_F(PathInfoTest, DosCopyCarriesLargeAttributesAndTheirFlags) {
+  EaSet eas = {
+      Ea{FEA_NEEDEA, "WD.BIG", Filled(60 * 1024, 3)},
+      Ea{0, ".LONGNAME", MakeAsciiEaValue("Copied")},
+  };
+  ASSERT_EQ(SetEas("C:\\Data.bin", eas), NO_ERROR);
+  ASSERT_EQ(DosCopy("C:\\Data.bin", "C:\\Folder\\Copy.bin", 0), NO_ERROR);
+  Bytes copied;
+  ASSERT_EQ(QueryList("C:\\Folder\\Copy.bin", Names("C:\\Folder\\Copy.bin"), copied), NO_ERROR);
+  EXPECT_EQ(copied, EncodeFea2List(eas));
+}
+
 TEST_F(PathInfoTest, EachEntryReplacesItsNamesakeAnEmptyValueRemovesOthersStay) {
   ASSERT_EQ(SetEas("C:\\Data.bin", {Ea{0, "ONE", Filled(10, 1)}, Ea{0, "TWO", Filled(20, 2)},
                                      Ea{0, "THREE", Filled(30, 3)}}),
