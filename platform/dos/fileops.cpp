@@ -1,0 +1,381 @@
+// Files and directories as a whole: DosCopy, DosMove, DosDelete,
+// DosCreateDir, DosDeleteDir. Every one keeps the companion (attributes and
+// EAs) in step with its object, so no ":ea" file is ever left behind or lost.
+//
+// Choices of this layer:
+// - DosCopy reads the source under a deny-none share (it fails with 32 only
+//   while someone denies reading, so a log held deny-write can still be
+//   backed up) and writes the target deny-read-write. The target keeps the
+//   source's data, last-write time, attribute bits (plus archive) and EAs,
+//   and the source's host permission bits (a copied program stays
+//   runnable). A file copied onto itself fails with 5 instead of truncating
+//   it; so does a directory copied into its own subtree, which would never
+//   end. A directory tree is copied depth first and stops at the first
+//   error; without DCPY_EXISTING an existing top-level target fails with 5,
+//   with it directories are merged and files replaced. DCPY_APPEND adds the
+//   source's data to an existing target, whose EAs stay.
+// - DosMove renames within one drive (a case-only rename works too), never
+//   over an existing object, and fails with 32 while the file is open.
+// - DosDeleteDir deletes a directory holding no visible entry; orphan
+//   companions in it go with it. The current directory of the process
+//   fails with 16.
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include <dirent.h>
+
+#include "companion.h"
+#include "dos.h"
+#include "errors.h"
+#include "host_files.h"
+#include "paths.h"
+
+namespace os2::dos {
+namespace fs = std::filesystem;
+
+namespace {
+
+// One object a copy writes: where it is on the host and what is there now.
+struct CopyTarget {
+  fs::path host;
+  bool exists = false;
+  bool isDirectory = false;
+  const DriveConfig* drive = nullptr;
+};
+
+}  // namespace
+
+// --- Host listings ------------------------------------------------------------
+static std::vector<std::string> HostEntries(const fs::path& dir) {
+  std::vector<std::string> names;
+  DIR* handle = ::opendir(dir.c_str());
+  if (!handle) return names;
+  while (dirent* entry = ::readdir(handle)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(handle);
+  return names;
+}
+
+static std::vector<std::string> VisibleEntries(const fs::path& dir, FileSystemType type) {
+  std::vector<std::string> names = HostEntries(dir);
+  std::erase_if(names, [&](const std::string& name) { return !IsVisibleHostName(name, type); });
+  return names;
+}
+
+// --- Copying data -------------------------------------------------------------
+static bool KernelCopyUnavailable(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF;
+}
+
+enum class CopyMethod { FileRange, Sendfile, ReadWrite };
+
+// One step of a copy: bytes copied, 0 at the source's end, -1 with errno.
+static ssize_t CopyChunk(CopyMethod method, int in, int out, size_t chunk, std::vector<char>& buffer) {
+  switch (method) {
+    case CopyMethod::FileRange: return ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+    case CopyMethod::Sendfile: return ::sendfile(out, in, nullptr, chunk);
+    case CopyMethod::ReadWrite: break;
+  }
+  buffer.resize(1 << 16);
+  ssize_t n = ::read(in, buffer.data(), std::min(chunk, buffer.size()));
+  for (ssize_t written = 0; n > 0 && written < n;) {
+    ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return -1;
+    written += w;
+  }
+  return n;
+}
+
+// Copies `size` bytes from the current position of `in` to that of `out`:
+// copy_file_range (reflinks, server-side copies), else sendfile, else plain
+// reads and writes.
+static APIRET CopyBytes(int in, int out, std::uint64_t size) {
+  CopyMethod method = CopyMethod::FileRange;
+  std::vector<char> buffer;
+  std::uint64_t done = 0;
+  while (done < size) {
+    const auto chunk = static_cast<size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
+    ssize_t n = CopyChunk(method, in, out, chunk, buffer);
+    if (n == 0) break;  // the source got shorter meanwhile
+    if (n > 0) {
+      done += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (method == CopyMethod::ReadWrite || !KernelCopyUnavailable(errno)) return LastHostError();
+    method = method == CopyMethod::FileRange ? CopyMethod::Sendfile : CopyMethod::ReadWrite;
+  }
+  return NO_ERROR;
+}
+
+static APIRET OpenShared(const fs::path& host, int flags, mode_t mode, const ShareMode& share,
+                         UniqueFd& fd) {
+  fd = UniqueFd(::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
+  if (!fd.Valid()) return LastHostError();
+  return TakeShareLocks(fd.Get(), share);
+}
+
+static APIRET CheckTargetMayChange(const CopyTarget& target, ULONG options) {
+  if (!target.exists) return NO_ERROR;
+  if (target.isDirectory) return ERROR_ACCESS_DENIED;
+  if (!(options & (DCPY_EXISTING | DCPY_APPEND))) return ERROR_ACCESS_DENIED;
+  ULONG attributes = 0;
+  if (APIRET rc = ReadAttributes(target.host, false, attributes)) return rc;
+  return attributes & FILE_READONLY ? ERROR_ACCESS_DENIED : NO_ERROR;
+}
+
+// Attributes and EAs follow the data; the target is now "new" (archive).
+static APIRET CopyFileMeta(const fs::path& source, const fs::path& target, bool append) {
+  ObjectMeta meta;
+  if (APIRET rc = ReadMeta(append ? target : source, false, meta)) return rc;
+  meta.attributes |= FILE_ARCHIVED;
+  return WriteMeta(target, false, meta);
+}
+
+static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarget& target, bool append) {
+  struct stat existing {};
+  if (::fstat(out, &existing) != 0) return LastHostError();
+  const auto sourceSize = static_cast<std::uint64_t>(from.st_size);
+  const auto targetSize = static_cast<std::uint64_t>(existing.st_size);
+  const std::uint64_t growth = append ? sourceSize : sourceSize - std::min(sourceSize, targetSize);
+  if (APIRET rc = CheckCapacity(*target.drive, growth)) return rc;
+  if (append) {
+    if (::lseek(out, 0, SEEK_END) < 0) return LastHostError();
+  } else if (::ftruncate(out, 0) != 0) {
+    return LastHostError();
+  }
+  if (APIRET rc = CopyBytes(in, out, sourceSize)) return rc;
+  if (append) return NO_ERROR;
+  const struct timespec times[2] = {from.st_atim, from.st_mtim};
+  return ::futimens(out, times) == 0 ? NO_ERROR : LastHostError();
+}
+
+static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG options) {
+  if (APIRET rc = CheckTargetMayChange(target, options)) return rc;
+  const bool append = target.exists && (options & DCPY_APPEND);
+  UniqueFd in;
+  if (APIRET rc = OpenShared(source, O_RDONLY, 0, ShareMode{.read = true}, in)) return rc;
+  struct stat from {};
+  if (::fstat(in.Get(), &from) != 0) return LastHostError();
+  if (target.exists) {
+    struct stat to {};
+    if (::stat(target.host.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+      return ERROR_ACCESS_DENIED;
+  }
+  const int flags = O_RDWR | (target.exists ? 0 : O_CREAT | O_EXCL);
+  const ShareMode exclusive{.read = true, .write = true, .denyRead = true, .denyWrite = true};
+  UniqueFd out;
+  APIRET rc = OpenShared(target.host, flags, from.st_mode & 07777, exclusive, out);
+  if (rc == NO_ERROR) rc = WriteCopy(in.Get(), from, out.Get(), target, append);
+  if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append);
+  if (rc != NO_ERROR && !target.exists && out.Valid()) {
+    out.Reset();
+    ::unlink(target.host.c_str());
+    RemoveMeta(target.host);
+  }
+  return rc;
+}
+
+// The target of `name` inside `dir`: the entry already there under any
+// case, else a new name (upper case on FAT).
+static APIRET ChildTarget(const CopyTarget& dir, const std::vector<std::string>& existing,
+                          const std::string& name, CopyTarget& child) {
+  if (APIRET rc = CheckName(name, dir.drive->type)) return rc;
+  child = CopyTarget{};
+  child.drive = dir.drive;
+  auto found = std::find_if(existing.begin(), existing.end(),
+                            [&](const std::string& entry) { return NamesEqual(entry, name); });
+  const bool fat = dir.drive->type == FileSystemType::FAT;
+  child.host = dir.host / (found != existing.end() ? *found : fat ? UpperName(name) : name);
+  struct stat info {};
+  child.exists = found != existing.end() && ::stat(child.host.c_str(), &info) == 0;
+  child.isDirectory = child.exists && S_ISDIR(info.st_mode);
+  return NO_ERROR;
+}
+
+static APIRET CopyTree(const fs::path& source, FileSystemType sourceType, const CopyTarget& target,
+                       ULONG options) {
+  if (target.exists && !target.isDirectory) return ERROR_ACCESS_DENIED;
+  // Listed before the target exists, so a target inside the source is not
+  // copied again.
+  const std::vector<std::string> names = VisibleEntries(source, sourceType);
+  if (!target.exists && ::mkdir(target.host.c_str(), 0777) != 0) return LastHostError();
+  ObjectMeta meta;
+  if (APIRET rc = ReadMeta(source, true, meta)) return rc;
+  if (APIRET rc = WriteMeta(target.host, true, meta)) return rc;
+
+  const std::vector<std::string> existing = VisibleEntries(target.host, target.drive->type);
+  for (const std::string& name : names) {
+    CopyTarget child;
+    if (APIRET rc = ChildTarget(target, existing, name, child)) return rc;
+    const fs::path childSource = source / name;
+    struct stat info {};
+    if (::stat(childSource.c_str(), &info) != 0) continue;  // gone meanwhile
+    APIRET rc = S_ISDIR(info.st_mode) ? CopyTree(childSource, sourceType, child, options)
+                                      : CopyFile(childSource, child, options);
+    if (rc) return rc;
+  }
+  return NO_ERROR;
+}
+
+static bool IsInside(const fs::path& inner, const fs::path& outer) {
+  auto relative = inner.lexically_normal().lexically_relative(outer.lexically_normal());
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+static APIRET CopyDirectory(const ResolvedPath& from, const ResolvedPath& to, ULONG options) {
+  if (to.IsRoot() || IsInside(to.host, from.host)) return ERROR_ACCESS_DENIED;
+  if (to.exists && !(options & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
+  CopyTarget target{to.host, to.exists, to.isDirectory, to.driveConfig};
+  // Inside the tree, targets that exist are merged (directories) or
+  // replaced (files) only with DCPY_EXISTING, as at the top.
+  return CopyTree(from.host, from.driveConfig->type, target, options);
+}
+
+// --- Renaming -------------------------------------------------------------------
+static std::string_view LastComponent(std::string_view path) {
+  size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Never over an existing object, even one that appeared just now.
+static APIRET RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return NO_ERROR;
+  if (errno != EINVAL && errno != ENOSYS) return LastHostError();
+  // A file system without RENAME_NOREPLACE (some network mounts).
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return ERROR_ACCESS_DENIED;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? NO_ERROR : LastHostError();
+}
+
+// The host path of the move's target: a case-only rename keeps the case
+// given; anything else lands where ResolvePath put it.
+static fs::path MoveTargetHost(const ResolvedPath& to, std::string_view newName) {
+  std::string_view given = LastComponent(newName);
+  if (!to.exists || !NamesEqual(given, to.Name())) return to.host;
+  std::string name = to.driveConfig->type == FileSystemType::FAT ? UpperName(given) : std::string(given);
+  return to.HostParent() / name;
+}
+
+// --- Deleting directories ---------------------------------------------------------
+static bool IsCurrentDirectory(const ResolvedPath& dir) {
+  char current[CCHMAXPATH] = {};
+  ULONG length = sizeof current;
+  if (DosQueryCurrentDir(static_cast<ULONG>(dir.drive - 'A' + 1), current, &length) != NO_ERROR)
+    return false;
+  std::string relative;
+  for (size_t i = 0; i < dir.components.size(); ++i) {
+    if (i) relative += '\\';
+    relative += dir.components[i];
+  }
+  return NamesEqual(relative, current);
+}
+
+// ERROR_ACCESS_DENIED while a visible entry is in it; companions whose
+// object is gone are removed.
+static APIRET RemoveOrphanCompanions(const fs::path& dir, FileSystemType type) {
+  std::vector<fs::path> orphans;
+  for (const std::string& name : HostEntries(dir)) {
+    if (IsVisibleHostName(name, type)) return ERROR_ACCESS_DENIED;
+    if (!IsCompanionName(name)) continue;
+    struct stat info {};
+    fs::path object = dir / name.substr(0, name.size() - 3);
+    if (::lstat(object.c_str(), &info) != 0 && errno == ENOENT) orphans.push_back(dir / name);
+  }
+  for (const fs::path& orphan : orphans)
+    if (::unlink(orphan.c_str()) != 0 && errno != ENOENT) return LastHostError();
+  return NO_ERROR;
+}
+
+}  // namespace os2::dos
+
+using namespace os2::dos;
+
+APIRET DosCopy(std::string_view source, std::string_view target, ULONG options) {
+  ResolvedPath from, to;
+  if (APIRET rc = ResolvePath(source, from)) return rc;
+  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (APIRET rc = ResolvePath(target, to)) return rc;
+  if (APIRET rc = CheckWritable(to)) return rc;
+  if (from.isDirectory) return CopyDirectory(from, to, options);
+  if (to.IsRoot()) return ERROR_ACCESS_DENIED;
+  return CopyFile(from.host, CopyTarget{to.host, to.exists, to.isDirectory, to.driveConfig}, options);
+}
+
+APIRET DosMove(std::string_view oldName, std::string_view newName) {
+  ResolvedPath from, to;
+  if (APIRET rc = ResolvePath(oldName, from)) return rc;
+  if (APIRET rc = ResolvePath(newName, to)) return rc;
+  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (from.drive != to.drive) return ERROR_NOT_SAME_DEVICE;
+  if (APIRET rc = CheckWritable(from)) return rc;
+  if (from.IsRoot() || to.IsRoot()) return ERROR_ACCESS_DENIED;
+  const bool sameObject = to.exists && to.host == from.host;
+  if (to.exists && !sameObject) return ERROR_ACCESS_DENIED;
+  const fs::path targetHost = MoveTargetHost(to, newName);
+  if (targetHost == from.host) return NO_ERROR;
+  if (!from.isDirectory)
+    if (APIRET rc = CheckNotHeldOpen(from.host)) return rc;
+  if (APIRET rc = RenameNoReplace(from.host, targetHost)) return rc;
+  if (APIRET rc = MoveMeta(from.host, targetHost)) {
+    ::rename(targetHost.c_str(), from.host.c_str());
+    return rc;
+  }
+  return NO_ERROR;
+}
+
+APIRET DosDelete(std::string_view fileName) {
+  ResolvedPath path;
+  if (APIRET rc = ResolvePath(fileName, path)) return rc;
+  if (APIRET rc = CheckWritable(path)) return rc;
+  if (!path.exists) return ERROR_FILE_NOT_FOUND;
+  if (path.IsRoot() || path.isDirectory) return ERROR_ACCESS_DENIED;
+  ULONG attributes = 0;
+  if (APIRET rc = ReadAttributes(path.host, false, attributes)) return rc;
+  // The layer's own read-only bit, whatever the host permissions say.
+  if (attributes & FILE_READONLY) return ERROR_ACCESS_DENIED;
+  if (APIRET rc = CheckNotHeldOpen(path.host)) return rc;
+  if (::unlink(path.host.c_str()) != 0) return LastHostError();
+  return RemoveMeta(path.host);
+}
+
+APIRET DosCreateDir(std::string_view dirName, EAOP2* eaop) {
+  ResolvedPath path;
+  if (APIRET rc = ResolvePath(dirName, path)) return rc;
+  if (APIRET rc = CheckWritable(path)) return rc;
+  if (path.exists) return ERROR_ACCESS_DENIED;
+  if (::mkdir(path.host.c_str(), 0777) != 0) return LastHostError();
+  // A companion left behind by the host must not dress the new directory.
+  APIRET rc = RemoveMeta(path.host);
+  if (rc == NO_ERROR && eaop && eaop->fpFEA2List)
+    rc = DosSetPathInfo(path.Os2Path(), FIL_QUERYEASIZE, eaop, sizeof(EAOP2), 0);
+  if (rc != NO_ERROR) {
+    RemoveMeta(path.host);
+    ::rmdir(path.host.c_str());
+  }
+  return rc;
+}
+
+APIRET DosDeleteDir(std::string_view dirName) {
+  ResolvedPath path;
+  if (APIRET rc = ResolvePath(dirName, path)) return rc;
+  if (APIRET rc = CheckWritable(path)) return rc;
+  if (!path.exists || !path.isDirectory) return ERROR_PATH_NOT_FOUND;
+  if (path.IsRoot()) return ERROR_ACCESS_DENIED;
+  if (IsCurrentDirectory(path)) return ERROR_CURRENT_DIRECTORY;
+  if (APIRET rc = RemoveOrphanCompanions(path.host, path.driveConfig->type)) return rc;
+  if (::rmdir(path.host.c_str()) != 0) return LastHostError();
+  return RemoveMeta(path.host);
+}

@@ -1,0 +1,165 @@
+#include "host_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "errors.h"
+#include "os2err.h"
+
+namespace os2::dos {
+namespace fs = std::filesystem;
+
+void UniqueFd::Reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// --- Sharing ------------------------------------------------------------------
+namespace {
+enum Marker : off_t { kAccessRead = 0, kAccessWrite = 1, kDenyRead = 2, kDenyWrite = 3 };
+constexpr off_t kMarkerBase = 0x7FFFFFFFFFFFFF00;
+constexpr off_t kMarkerCount = 4;
+}  // namespace
+
+bool ShareModeFromOpenMode(ULONG openMode, ShareMode& mode) {
+  mode = ShareMode{};
+  switch (openMode & 0x7) {
+    case OPEN_ACCESS_READONLY: mode.read = true; break;
+    case OPEN_ACCESS_WRITEONLY: mode.write = true; break;
+    case OPEN_ACCESS_READWRITE: mode.read = mode.write = true; break;
+    default: return false;
+  }
+  switch (openMode & 0x70) {
+    case OPEN_SHARE_DENYREADWRITE: mode.denyRead = mode.denyWrite = true; break;
+    case OPEN_SHARE_DENYWRITE: mode.denyWrite = true; break;
+    case OPEN_SHARE_DENYREAD: mode.denyRead = true; break;
+    case OPEN_SHARE_DENYNONE: break;
+    default: return false;
+  }
+  return true;
+}
+
+static struct flock MarkerRange(short type, off_t start, off_t length) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = kMarkerBase + start;
+  range.l_len = length;
+  range.l_pid = 0;  // required by F_OFD_*
+  return range;
+}
+
+static APIRET TakeMarker(int fd, Marker marker) {
+  struct flock range = MarkerRange(F_RDLCK, marker, 1);
+  while (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    if (errno != EINTR) return LastHostError();
+  }
+  return NO_ERROR;
+}
+
+// Whether another open description holds `marker` (or, with count > 1, any
+// of the markers from it on). Our own description never conflicts with
+// itself, so what we hold is not reported.
+static bool OthersHold(int fd, off_t marker, off_t count, APIRET& rc) {
+  struct flock range = MarkerRange(F_WRLCK, marker, count);
+  rc = ::fcntl(fd, F_OFD_GETLK, &range) == 0 ? NO_ERROR : LastHostError();
+  return rc == NO_ERROR && range.l_type != F_UNLCK;
+}
+
+APIRET TakeShareLocks(int fd, const ShareMode& mode) {
+  const std::pair<bool, Marker> own[] = {{mode.read, kAccessRead},
+                                         {mode.write, kAccessWrite},
+                                         {mode.denyRead, kDenyRead},
+                                         {mode.denyWrite, kDenyWrite}};
+  for (auto [wanted, marker] : own)
+    if (wanted)
+      if (APIRET rc = TakeMarker(fd, marker)) return rc;
+  // Each of ours against the opposite marker of everyone else.
+  const std::pair<bool, Marker> conflicts[] = {{mode.read, kDenyRead},
+                                               {mode.write, kDenyWrite},
+                                               {mode.denyRead, kAccessRead},
+                                               {mode.denyWrite, kAccessWrite}};
+  for (auto [wanted, marker] : conflicts) {
+    if (!wanted) continue;
+    APIRET rc = NO_ERROR;
+    if (OthersHold(fd, marker, 1, rc)) return ERROR_SHARING_VIOLATION;
+    if (rc) return rc;
+  }
+  return NO_ERROR;
+}
+
+APIRET CheckNotHeldOpen(const fs::path& hostFile) {
+  UniqueFd fd(::open(hostFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.Valid()) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : LastHostError();
+  APIRET rc = NO_ERROR;
+  if (OthersHold(fd.Get(), 0, kMarkerCount, rc)) return ERROR_SHARING_VIOLATION;
+  return rc;
+}
+
+// --- Capacity fault -------------------------------------------------------------
+std::uint64_t DriveUsedBytes(const DriveConfig& drive) {
+  std::uint64_t used = 0;
+  std::error_code ec;
+  auto options = fs::directory_options::skip_permission_denied;
+  for (fs::recursive_directory_iterator it(drive.hostDir, options, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      used += static_cast<std::uint64_t>(info.st_size);
+  }
+  return used;
+}
+
+APIRET CheckCapacity(const DriveConfig& drive, std::uint64_t growth) {
+  if (drive.capacity == 0 || growth == 0) return NO_ERROR;
+  return DriveUsedBytes(drive) + growth > drive.capacity ? ERROR_DISK_FULL : NO_ERROR;
+}
+
+// --- Status fields ----------------------------------------------------------------
+void PackDateTime(std::int64_t seconds, FDATE& date, FTIME& time) {
+  std::time_t stamp = static_cast<std::time_t>(seconds);
+  std::tm local {};
+  if (!::localtime_r(&stamp, &local) || local.tm_year < 80) {
+    local = {};
+    local.tm_year = 80;
+    local.tm_mday = 1;
+  } else if (local.tm_year > 80 + 127) {
+    local = {};
+    local.tm_year = 80 + 127;
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_sec = 58;
+  }
+  date.year = static_cast<USHORT>(local.tm_year - 80);
+  date.month = static_cast<USHORT>(local.tm_mon + 1);
+  date.day = static_cast<USHORT>(local.tm_mday);
+  time.hours = static_cast<USHORT>(local.tm_hour);
+  time.minutes = static_cast<USHORT>(local.tm_min);
+  time.twosecs = static_cast<USHORT>(local.tm_sec / 2);
+}
+
+ULONG AllocatedSize(std::uint64_t size, const DriveConfig& drive) {
+  const std::uint64_t unit = drive.AllocationUnit();
+  std::uint64_t rounded = (size + unit - 1) / unit * unit;
+  return rounded > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(rounded);
+}
+
+StatusFields StatusFromHost(const struct stat& info, ULONG attributes, const DriveConfig& drive) {
+  StatusFields status;
+  PackDateTime(info.st_mtime, status.fdateLastWrite, status.ftimeLastWrite);
+  PackDateTime(info.st_atime, status.fdateLastAccess, status.ftimeLastAccess);
+  status.fdateCreation = status.fdateLastWrite;
+  status.ftimeCreation = status.ftimeLastWrite;
+  const bool directory = S_ISDIR(info.st_mode);
+  const std::uint64_t size = directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+  status.cbFile = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
+  status.cbFileAlloc = AllocatedSize(size, drive);
+  status.attrFile = (attributes & ~FILE_DIRECTORY) | (directory ? FILE_DIRECTORY : 0);
+  return status;
+}
+
+}  // namespace os2::dos
