@@ -64,6 +64,18 @@ APIRET DosSetCurrentDir(std::string_view dirName);
 APIRET DosQueryCurrentDir(ULONG driveNumber, char* buffer, ULONG* length);
 
 // --- System (system.cpp) -------------------------------------------------------
+// What CONFIG.SYS and COUNTRY.SYS give on OS/2 comes from system.conf.
+// DosQueryFSAttach: levels FSAIL_QUERYNAME ("X:" or "X:\...") and
+// FSAIL_DRVNUMBER (ordinal 1 = A:); it answers a drive that is not ready too.
+// DosQuerySysInfo: indexes 1..QSV_LAST (QSV_LAST answers the number of
+// processors); QSV_MS_COUNT counts from the host's boot and wraps at 32 bits.
+// DosQueryCp: the current code page, then the prepared ones (the current one
+// and 437); ERROR_CPLIST_TOO_SMALL when not all fit. DosQueryCtryInfo knows
+// the system's own country only (another one, or a code page that is not
+// prepared, is ERROR_NO_COUNTRY_OR_CODEPAGE); a short buffer gets what fits
+// and ERROR_NLS_TABLE_TRUNCATED. DosGetDateTime's timezone is minutes west of
+// UTC. DosBeep: there is no speaker; it rings a terminal's bell (BEL on
+// stderr, only when stderr is a terminal) and lasts `duration` ms.
 APIRET DosQueryFSAttach(std::string_view deviceName, ULONG ordinal, ULONG level,
                         FSQBUFFER2* buffer, ULONG* length);
 APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG length);
@@ -80,7 +92,27 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 // vector the way the OS/2 C runtime splits a command line (blanks, double
 // quotes); no shell ever sees it. `environment` is "NAME=value\0...\0\0" or
 // null for the emulated environment. `programName` is a full OS/2 path or a
-// name found on the emulated PATH (".EXE" added when it has no extension).
+// name found in the current directory and then on the emulated PATH (".EXE",
+// ".COM", ".CMD" tried when it has no extension).
+//
+// The program must be a host executable on an emulated drive: a binary, or a
+// launcher script with a #! line; another file is ERROR_BAD_EXE_FORMAT (193).
+// Splitting: blanks and tabs separate; double quotes group and are removed,
+// "" inside quotes is one quote; 2n backslashes before a quote give n and the
+// quote counts, 2n+1 give n and a literal quote; other backslashes are kept.
+// argv[0] is the host path of the program. The child runs in the host folder
+// of the current directory, with the signals at their defaults and only the
+// standard handles open (host descriptors would carry this process's sharing
+// locks). Its environment: the given or emulated variables, OS2_PREFIX of
+// this process, and these host variables of this process, which win over
+// emulated ones of the same name: PATH HOME USER LOGNAME SHELL LANG LANGUAGE
+// LC_* TZ TMPDIR TERM DISPLAY WAYLAND_DISPLAY XAUTHORITY XDG_RUNTIME_DIR
+// XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME DBUS_SESSION_BUS_ADDRESS QT_*
+// LD_LIBRARY_PATH ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS.
+// EXEC_SYNC fills TC_EXIT and the exit code, or TC_TRAP and the signal number;
+// EXEC_ASYNC and EXEC_ASYNCRESULT answer the pid in codeTerminate (the end of
+// such a child is collected by the platform; there is no DosWaitChild). On
+// failure `failureName` gets the program name (cut to failureLength - 1).
 APIRET DosExecPgm(char* failureName, LONG failureLength, ULONG flags, const char* arguments,
                   const char* environment, RESULTCODES* result, std::string_view programName);
 // The emulated environment: the SET lines of the last system start.
@@ -89,7 +121,13 @@ APIRET DosScanEnv(std::string_view name, std::string* value);
 // --- Modules (modules.cpp) ----------------------------------------------------
 // A module is a host shared object on an emulated drive, opened with dlopen.
 // `moduleName` is a full OS/2 path or a name found on the LIBPATH (".DLL"
-// added when it has no extension).
+// added when it has no extension). Errors: 2 not found, 193 not loadable
+// (the loader's reason in failureName, cut to fit). Loading the same file
+// again gives the same HMODULE and one more use; DosFreeModule unloads it at
+// the last use, and a freed HMODULE is never handed out again. Only names
+// the module itself defines are procedures (not those of its dependencies);
+// ordinals find nothing (127). DosQueryModuleName answers the OS/2 path it
+// was loaded from (ERROR_BAD_LENGTH when the buffer is short).
 APIRET DosLoadModule(char* failureName, ULONG failureLength, std::string_view moduleName,
                      HMODULE* module);
 APIRET DosFreeModule(HMODULE module);

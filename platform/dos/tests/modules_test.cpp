@@ -1,0 +1,89 @@
+// Modules: host shared objects on an emulated drive, loaded by path or
+// through the LIBPATH.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos/dos.h"
+#include "dos/state.h"
+#include "test_prefix.h"
+
+using namespace os2::dos;
+namespace fs = std::filesystem;
+
+namespace {
+
+using AddFunction = int (*)(int, int);
+
+class ModulesTest : public os2::test::PrefixTest {
+ protected:
+  void SetUp() override {
+    fs::path dir = prefix.DriveDir('C') / "KSY" / "DLL";
+    fs::create_directories(dir);
+    fs::copy_file(WENDARO_TEST_MODULE, dir / "TESTMOD.DLL");
+    SystemState state = CurrentSystemState();
+    state.libpath = "C:\\OS2\\DLL;C:\\KSY\\DLL\\;C:\\";
+    ASSERT_EQ(UpdateSystemState(state), NO_ERROR);
+  }
+
+  static std::string ModuleName(HMODULE module) {
+    char name[CCHMAXPATH] = {};
+    EXPECT_EQ(DosQueryModuleName(module, sizeof name, name), NO_ERROR);
+    return name;
+  }
+};
+
+TEST_F(ModulesTest, LoadsByPathAndByNameAndCallsTheEntryPoint) {
+  char failure[CCHMAXPATH] = {};
+  HMODULE byPath = 0, byName = 0;
+  ASSERT_EQ(DosLoadModule(failure, sizeof failure, "c:\\ksy\\dll\\testmod.dll", &byPath), NO_ERROR) << failure;
+  ASSERT_EQ(DosLoadModule(failure, sizeof failure, "TESTMOD", &byName), NO_ERROR) << failure;
+  EXPECT_EQ(byName, byPath);  // one module, used twice
+  EXPECT_EQ(ModuleName(byPath), "C:\\KSY\\DLL\\TESTMOD.DLL");
+
+  void* address = nullptr;
+  ASSERT_EQ(DosQueryProcAddr(byName, 0, "TestModAdd", &address), NO_ERROR);
+  EXPECT_EQ(reinterpret_cast<AddFunction>(address)(2, 3), 5);
+
+  ASSERT_EQ(DosFreeModule(byPath), NO_ERROR);
+  EXPECT_EQ(DosQueryProcAddr(byName, 0, "TestModAdd", &address), NO_ERROR);  // still one use
+  ASSERT_EQ(DosFreeModule(byName), NO_ERROR);
+  EXPECT_EQ(DosQueryProcAddr(byName, 0, "TestModAdd", &address), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(DosFreeModule(byName), ERROR_INVALID_HANDLE);
+
+  HMODULE again = 0;
+  ASSERT_EQ(DosLoadModule(failure, sizeof failure, "TESTMOD.DLL", &again), NO_ERROR) << failure;
+  EXPECT_NE(again, byName);  // a freed handle is not handed out again
+  EXPECT_EQ(DosFreeModule(again), NO_ERROR);
+}
+
+TEST_F(ModulesTest, OnlyTheModulesOwnNamesAreProcedures) {
+  char failure[CCHMAXPATH] = {};
+  HMODULE module = 0;
+  ASSERT_EQ(DosLoadModule(failure, sizeof failure, "TESTMOD", &module), NO_ERROR) << failure;
+  void* address = nullptr;
+  EXPECT_EQ(DosQueryProcAddr(module, 0, "NoSuchProc", &address), ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(DosQueryProcAddr(module, 1, "", &address), ERROR_PROC_NOT_FOUND);  // ordinals
+  EXPECT_EQ(DosQueryProcAddr(module, 0, "printf", &address), ERROR_PROC_NOT_FOUND);  // the C library's
+  char tiny[8] = {};
+  EXPECT_EQ(DosQueryModuleName(module, sizeof tiny, tiny), ERROR_BAD_LENGTH);
+  EXPECT_EQ(DosFreeModule(module), NO_ERROR);
+}
+
+TEST_F(ModulesTest, MissingAndUnloadableModulesFail) {
+  prefix.WriteHostFile("drives/C/KSY/DLL/TEXT.DLL", "not a shared object\n");
+  char failure[CCHMAXPATH] = {};
+  HMODULE module = 0;
+  EXPECT_EQ(DosLoadModule(failure, sizeof failure, "NOSUCH", &module), ERROR_FILE_NOT_FOUND);
+  EXPECT_STREQ(failure, "NOSUCH");
+  EXPECT_EQ(DosLoadModule(failure, sizeof failure, "C:\\KSY\\DLL\\NOSUCH.DLL", &module), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_EQ(DosLoadModule(failure, sizeof failure, "TEXT", &module), ERROR_BAD_EXE_FORMAT);
+  EXPECT_NE(std::string(failure).find("TEXT.DLL"), std::string::npos) << failure;  // the loader's reason
+
+  char shortBuffer[5] = {};
+  EXPECT_EQ(DosLoadModule(shortBuffer, sizeof shortBuffer, "TEXT", &module), ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(std::string(shortBuffer).size(), 4u);
+}
+
+}  // namespace
