@@ -23,5 +23,6 @@ std::span<const Verb> ProfileVerbs();  // ini
 
 int Usage(const Verb& verb);  // prints "usage: os2ctl NAME USAGE", returns 2
 int Missing(const std::string& what, const std::string& reason);  // prints, returns 1
+std::string ErrorText(unsigned long rc);  // "error 3 (path not found)", for a reason
 
 }  // namespace os2ctl

@@ -1,0 +1,223 @@
+#include "profile_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+#include "dos/atomic_file.h"
+#include "dos/companion.h"
+#include "dos/os2err.h"
+
+namespace os2::prf {
+namespace fs = std::filesystem;
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+  auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+         same(modified, other.modified) && same(changed, other.changed);
+}
+
+static FileIdentity IdentityOf(const struct stat& info) {
+  FileIdentity identity;
+  identity.exists = true;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modified = info.st_mtim;
+  identity.changed = info.st_ctim;
+  return identity;
+}
+
+static FileIdentity IdentityOfPath(const fs::path& host) {
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0) return {};
+  return IdentityOf(info);
+}
+
+namespace {
+// Exclusive lock on "NAME:lock" beside a profile, held for one write-back
+// or creation. An open-file-description lock, so it also excludes other
+// threads of this process and works on network mounts.
+class ProfileFileLock {
+ public:
+  explicit ProfileFileLock(const fs::path& profile) {
+    fs::path lockPath = profile;
+    lockPath += ":lock";
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    int rc;
+    do rc = ::fcntl(fd_, F_OFD_SETLKW, &request);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ProfileFileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the description releases the lock
+  }
+  ProfileFileLock(const ProfileFileLock&) = delete;
+  ProfileFileLock& operator=(const ProfileFileLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// An open host file, closed on every path.
+class HostFile {
+ public:
+  explicit HostFile(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~HostFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+}  // namespace
+
+// Reads a whole file and the identity of exactly the version read.
+static ERRORID ReadWholeFile(const fs::path& host, std::vector<std::byte>& bytes, FileIdentity& identity) {
+  HostFile file(host);
+  if (file.Fd() < 0) return PMERR_OPENING_INI_FILE;
+  struct stat info {};
+  if (::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) return PMERR_OPENING_INI_FILE;
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::read(file.Fd(), bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return PMERR_OPENING_INI_FILE;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  identity = IdentityOf(info);
+  identity.size = static_cast<off_t>(done);
+  return PMERR_OK;
+}
+
+static void Replay(IniFile& contents, const ProfileChange& change) {
+  switch (change.kind) {
+    case ProfileChange::Kind::Set: contents.Set(change.app, change.key, change.value); return;
+    case ProfileChange::Kind::DeleteKey: contents.DeleteKey(change.app, change.key); return;
+    case ProfileChange::Kind::DeleteApplication: contents.DeleteApplication(change.app); return;
+  }
+}
+
+ERRORID SharedProfile::LoadFromDisk() {
+  std::vector<std::byte> bytes;
+  FileIdentity identity;
+  if (ERRORID error = ReadWholeFile(where_.host, bytes, identity)) return error;
+  IniFile parsed;
+  if (!IniFile::Parse(bytes, parsed)) return PMERR_INI_FILE_CORRUPT;
+  for (const ProfileChange& change : pending_) Replay(parsed, change);
+  contents_ = std::move(parsed);
+  identity_ = identity;
+  loaded_ = true;
+  return PMERR_OK;
+}
+
+ERRORID SharedProfile::CreateEmptyFile() {
+  if (dos::CheckWritable(where_) != NO_ERROR) return PMERR_OPENING_INI_FILE;
+  ProfileFileLock lock(where_.host);
+  if (!lock.Held()) return PMERR_OPENING_INI_FILE;
+  if (IdentityOfPath(where_.host).exists) return PMERR_OK;  // another process was first
+  auto bytes = IniFile().Serialize();
+  if (dos::WriteHostFileAtomically(where_.host, *bytes) != NO_ERROR) return PMERR_OPENING_INI_FILE;
+  return PMERR_OK;
+}
+
+ERRORID SharedProfile::EnsureLoaded() {
+  if (loaded_) return PMERR_OK;
+  if (!IdentityOfPath(where_.host).exists) {
+    if (ERRORID error = CreateEmptyFile()) return error;
+  }
+  return LoadFromDisk();
+}
+
+ERRORID SharedProfile::Refresh() {
+  if (!loaded_) return EnsureLoaded();
+  if (!pending_.empty() || IdentityOfPath(where_.host) == identity_) return PMERR_OK;
+  if (!IdentityOfPath(where_.host).exists) {
+    // Deleted under us: what we hold is all there is; it is written back
+    // with the next change.
+    return PMERR_OK;
+  }
+  return LoadFromDisk();
+}
+
+ERRORID SharedProfile::Apply(ProfileChange change, bool writeThrough) {
+  if (ERRORID error = EnsureLoaded()) return error;
+  Replay(contents_, change);
+  pending_.push_back(std::move(change));
+  if (!writeThrough) return PMERR_OK;
+  ERRORID error = WriteBack();
+  if (error == PMERR_OK) return PMERR_OK;
+  // Taken back: memory shows again what the file holds.
+  pending_.pop_back();
+  loaded_ = false;
+  LoadFromDisk();
+  return error;
+}
+
+static bool IsReadOnlyFile(const dos::ResolvedPath& where) {
+  ULONG attributes = 0;
+  return dos::ReadAttributes(where.host, false, attributes) == NO_ERROR && (attributes & FILE_READONLY);
+}
+
+ERRORID SharedProfile::WriteBack() {
+  if (pending_.empty()) return PMERR_OK;
+  if (dos::CheckWritable(where_) != NO_ERROR) return PMERR_INI_WRITE_FAIL;
+  if (IsReadOnlyFile(where_)) return PMERR_INI_PROTECTED;
+  ProfileFileLock lock(where_.host);
+  if (!lock.Held()) return PMERR_INI_WRITE_FAIL;
+  FileIdentity onDisk = IdentityOfPath(where_.host);
+  if (onDisk.exists && !(onDisk == identity_)) {
+    if (ERRORID error = LoadFromDisk()) return error;  // merges the log onto the newer file
+  }
+  auto bytes = contents_.Serialize();
+  if (!bytes) return PMERR_IDX_FULL;
+  if (dos::WriteHostFileAtomically(where_.host, *bytes) != NO_ERROR) return PMERR_INI_WRITE_FAIL;
+  identity_ = IdentityOfPath(where_.host);
+  pending_.clear();
+  return PMERR_OK;
+}
+
+namespace {
+struct ProfileRegistry {
+  std::mutex mutex;
+  std::map<std::string, std::weak_ptr<SharedProfile>> byHost;
+};
+ProfileRegistry& Registry() {
+  static ProfileRegistry registry;
+  return registry;
+}
+}  // namespace
+
+ERRORID ProfileForPath(std::string_view os2Path, std::shared_ptr<SharedProfile>& out) {
+  dos::ResolvedPath where;
+  if (dos::ResolvePath(os2Path, where) != NO_ERROR) return PMERR_OPENING_INI_FILE;
+  if (where.isDirectory || where.IsRoot()) return PMERR_OPENING_INI_FILE;
+  ProfileRegistry& registry = Registry();
+  std::lock_guard lock(registry.mutex);
+  std::weak_ptr<SharedProfile>& slot = registry.byHost[where.host.string()];
+  out = slot.lock();
+  if (out) return PMERR_OK;
+  out = std::make_shared<SharedProfile>(std::move(where));
+  slot = out;
+  std::erase_if(registry.byHost, [](const auto& entry) { return entry.second.expired(); });
+  return PMERR_OK;
+}
+
+}  // namespace os2::prf

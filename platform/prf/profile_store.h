@@ -1,0 +1,78 @@
+// The profile files of this process behind the handles of prf.h: one
+// SharedProfile per host file, its in-memory contents, the changes not yet
+// written back, and the reading and writing of the file under its lock
+// (profile_internal.h describes the rules).
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dos/paths.h"
+#include "ini_file.h"
+#include "pm/pmbase.h"
+#include "prf.h"
+
+namespace os2::prf {
+
+// What identifies one version of a file on disk (a replaced file is a new
+// inode, so even a same-size rewrite within one mtime tick is noticed).
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& other) const;
+};
+
+struct ProfileChange {
+  enum class Kind { Set, DeleteKey, DeleteApplication };
+  Kind kind = Kind::Set;
+  std::string app;
+  std::string key;
+  IniValue value;
+};
+
+class SharedProfile {
+ public:
+  explicit SharedProfile(dos::ResolvedPath where) : where_(std::move(where)) {}
+
+  std::mutex& Mutex() { return mutex_; }
+  const std::filesystem::path& Host() const { return where_.host; }
+  std::string Os2Path() const { return where_.Os2Path(); }
+
+  // All below expect Mutex() held and answer PMERR_OK or the error.
+  // Reads the file when not read yet; a missing file is created empty.
+  ERRORID EnsureLoaded();
+  // EnsureLoaded, and reload when another process replaced the file
+  // (skipped while changes of this process wait).
+  ERRORID Refresh();
+  const IniFile& Contents() const { return contents_; }
+  // Applies a change in memory and logs it; with writeThrough it is
+  // written back at once (and taken back again when that fails).
+  ERRORID Apply(ProfileChange change, bool writeThrough);
+  ERRORID WriteBack();
+  bool HasPending() const { return !pending_.empty(); }
+
+ private:
+  ERRORID LoadFromDisk();
+  ERRORID CreateEmptyFile();
+
+  std::mutex mutex_;
+  dos::ResolvedPath where_;
+  IniFile contents_;
+  std::vector<ProfileChange> pending_;
+  FileIdentity identity_;
+  bool loaded_ = false;
+};
+
+// The shared profile of an OS/2 path (one per host file in the process).
+ERRORID ProfileForPath(std::string_view os2Path, std::shared_ptr<SharedProfile>& out);
+
+}  // namespace os2::prf
