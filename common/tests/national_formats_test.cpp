@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/national_formats.h"
+#include "dos/os2err.h"
 #include "dos/state.h"
 #include "prf/prf.h"
 #include "test_prefix.h"

@@ -288,9 +288,16 @@ void ExpectEveryLineWholeAndOnce(const std::string& contents, std::string_view s
   for (int writer = 0; writer < writers; ++writer) EXPECT_EQ(nextLine[writer], linesEach);
 }
 
+// A short pause so that threads meet the file busy often; the real clock
+// unless a fixed one is asked for.
+void UseShortPauses(std::function<void(DATETIME&)> clock = {}) {
+  SetLogSeam({[](ULONG) { std::this_thread::sleep_for(std::chrono::microseconds(200)); },
+              std::move(clock)});
+}
+
 TEST_F(SharedLogTest, ThreadsAppendingAtOnce) {
-  // Real clock, a short pause so that threads meet the file busy often.
-  SetLogSeam({[](ULONG) { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, {}});
+  UseShortPauses();
+  { LogHolder create(kLog); }  // the race to create the file is a case of its own
   constexpr int kThreads = 8;
   constexpr int kLines = 100;
   std::atomic<int> failures = 0;
@@ -307,6 +314,32 @@ TEST_F(SharedLogTest, ThreadsAppendingAtOnce) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures, 0);
   ExpectEveryLineWholeAndOnce(LogContents(), "TH", kThreads, kLines);
+}
+
+TEST_F(SharedLogTest, WritersRacingToCreateTheLogLoseNothing) {
+  UseShortPauses([](DATETIME& now) {
+    now = DATETIME{};
+    now.year = 1996, now.month = 5, now.day = 31, now.hours = 14, now.minutes = 3, now.seconds = 7;
+  });
+  constexpr int kRounds = 40;
+  constexpr int kThreads = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string log = "C:\\NEW" + std::to_string(round) + ".LOG";
+    std::atomic<int> waiting = kThreads;
+    std::atomic<APIRET> lastError = NO_ERROR;
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < kThreads; ++writer)
+      threads.emplace_back([&] {
+        --waiting;
+        while (waiting > 0) std::this_thread::yield();
+        if (APIRET rc = WriteLogLine(log, "", "x", 64 * 10000)) lastError = rc;
+      });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(lastError, NO_ERROR) << log;
+    std::string expected;
+    for (int writer = 0; writer < kThreads; ++writer) expected += "\r\n1996-05-31  14:03:07   ,,,x";
+    EXPECT_EQ(prefix.ReadHostFile("drives/C/NEW" + std::to_string(round) + ".LOG"), expected);
+  }
 }
 
 TEST_F(SharedLogTest, SixteenProcessesAppendingAtOnce) {
