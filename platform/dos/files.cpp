@@ -127,8 +127,10 @@ static APIRET ParseOpenRequest(ULONG openFlags, ULONG openMode, OpenRequest& req
   return NO_ERROR;
 }
 
-static int HostOpenFlags(const OpenRequest& request) {
-  int flags = (request.mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+// Read access always (the sharing locks need it), write access when this
+// open writes, creates or replaces.
+static int HostOpenFlags(const OpenRequest& request, bool changesFile) {
+  int flags = (request.mode.write || changesFile ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
   if (request.writeThrough) flags |= O_DSYNC;
   return flags;
 }
@@ -195,7 +197,7 @@ static APIRET OpenExisting(const ResolvedPath& path, const OpenRequest& request,
     if (attributes & FILE_READONLY) return ERROR_ACCESS_DENIED;
   }
 
-  UniqueFd fd(::open(path.host.c_str(), HostOpenFlags(request)));
+  UniqueFd fd(::open(path.host.c_str(), HostOpenFlags(request, replace)));
   if (!fd.Valid()) return LastHostError();
   if (APIRET rc = TakeShareLocks(fd.Get(), request.mode)) return rc;
   auto file = MakeOpenFile(std::move(fd), path, request);
@@ -229,7 +231,7 @@ static APIRET CreateNew(const ResolvedPath& path, const OpenRequest& request,
   if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
   if (APIRET rc = CheckWritable(path)) return rc;
   if (APIRET rc = CheckCapacity(*path.driveConfig, request.initialSize)) return rc;
-  UniqueFd fd(::open(path.host.c_str(), HostOpenFlags(request) | O_CREAT | O_EXCL, 0666));
+  UniqueFd fd(::open(path.host.c_str(), HostOpenFlags(request, true) | O_CREAT | O_EXCL, 0666));
   if (!fd.Valid()) return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
   if (APIRET rc = FinishCreated(path, request, fd.Get())) {
     fd.Reset();

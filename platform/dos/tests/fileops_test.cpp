@@ -1,0 +1,324 @@
+// DosCopy, DosMove, DosDelete, DosCreateDir, DosDeleteDir: data, attribute
+// bits and EAs travel together, companions never stay behind, and drive
+// faults stop every change.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "dos/companion.h"
+#include "dos/dos.h"
+#include "test_prefix.h"
+
+using namespace os2::dos;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileOpsTest : public os2::test::PrefixTest {
+ protected:
+  fs::path C(const fs::path& relative = {}) const { return prefix.DriveDir('C') / relative; }
+
+  void MakeFile(const fs::path& relative, std::string_view contents, ULONG attributes = FILE_ARCHIVED,
+                EaSet eas = {}) const {
+    prefix.WriteHostFile("drives/C" / relative, contents);
+    SetMeta(C(relative), false, attributes, std::move(eas));
+  }
+  static void SetMeta(const fs::path& host, bool directory, ULONG attributes, EaSet eas = {}) {
+    ObjectMeta meta{attributes, std::move(eas)};
+    ASSERT_EQ(WriteMeta(host, directory, meta), NO_ERROR);
+  }
+  static ObjectMeta Meta(const fs::path& host) {
+    ObjectMeta meta;
+    EXPECT_EQ(ReadMeta(host, fs::is_directory(host), meta), NO_ERROR);
+    return meta;
+  }
+  std::string Contents(const fs::path& relative) const { return prefix.ReadHostFile("drives/C" / relative); }
+
+  // Every companion on the drives whose object is gone.
+  std::set<std::string> OrphanCompanions() const {
+    std::set<std::string> orphans;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix.dir() / "drives")) {
+      std::string name = entry.path().filename().string();
+      if (!IsCompanionName(name) || name == ":ea") continue;
+      fs::path object = entry.path().parent_path() / name.substr(0, name.size() - 3);
+      if (!fs::exists(object)) orphans.insert(entry.path().string());
+    }
+    return orphans;
+  }
+
+  static EaSet SomeEas(std::string_view text) { return {{0, ".SUBJECT", MakeAsciiEaValue(text)}}; }
+};
+
+// --- DosCopy --------------------------------------------------------------------
+TEST_F(FileOpsTest, CopyKeepsDataDatesAttributesAndEas) {
+  MakeFile("SRC.DAT", "payload", FILE_HIDDEN | FILE_READONLY, SomeEas("copied"));
+  const auto sourceTime = fs::last_write_time(C("SRC.DAT")) - std::chrono::hours(48);
+  fs::last_write_time(C("SRC.DAT"), sourceTime);
+
+  ASSERT_EQ(DosCopy("C:\\SRC.DAT", "C:\\DST.DAT", 0), NO_ERROR);
+  EXPECT_EQ(Contents("DST.DAT"), "payload");
+  EXPECT_EQ(fs::last_write_time(C("DST.DAT")), sourceTime);
+  ObjectMeta copied = Meta(C("DST.DAT"));
+  EXPECT_EQ(copied.attributes, FILE_HIDDEN | FILE_READONLY | FILE_ARCHIVED);
+  ASSERT_EQ(copied.eas.size(), 1u);
+  EXPECT_EQ(copied.eas[0].value, SomeEas("copied")[0].value);
+
+  // The copy is read-only too: replacing it fails, with or without DCPY_EXISTING.
+  EXPECT_EQ(DosCopy("C:\\SRC.DAT", "C:\\DST.DAT", 0), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosCopy("C:\\SRC.DAT", "C:\\DST.DAT", DCPY_EXISTING), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FileOpsTest, CopyOntoExistingFiles) {
+  MakeFile("NEW.TXT", "new", FILE_ARCHIVED, SomeEas("source"));
+  MakeFile("OLD.TXT", "old contents", 0, SomeEas("target"));
+  EXPECT_EQ(DosCopy("C:\\NEW.TXT", "C:\\old.txt", 0), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Contents("OLD.TXT"), "old contents");
+
+  ASSERT_EQ(DosCopy("C:\\NEW.TXT", "C:\\old.txt", DCPY_EXISTING), NO_ERROR);
+  EXPECT_EQ(Contents("OLD.TXT"), "new") << "replaced under its existing host name";
+  EXPECT_FALSE(fs::exists(C("old.txt")));
+  EXPECT_EQ(Meta(C("OLD.TXT")).eas[0].value, SomeEas("source")[0].value);
+
+  MakeFile("LOG.TXT", "one,", 0, SomeEas("log"));
+  ASSERT_EQ(DosCopy("C:\\NEW.TXT", "C:\\LOG.TXT", DCPY_APPEND), NO_ERROR);
+  EXPECT_EQ(Contents("LOG.TXT"), "one,new");
+  ObjectMeta appended = Meta(C("LOG.TXT"));
+  EXPECT_EQ(appended.attributes, FILE_ARCHIVED);
+  EXPECT_EQ(appended.eas[0].value, SomeEas("log")[0].value) << "appending keeps the target's EAs";
+}
+
+TEST_F(FileOpsTest, CopyErrors) {
+  MakeFile("A.TXT", "data");
+  fs::create_directories(C("DIR"));
+  prefix.AddDrive('D', FileSystemType::FAT);
+  EXPECT_EQ(DosCopy("C:\\MISSING.TXT", "C:\\B.TXT", 0), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(DosCopy("C:\\A.TXT", "C:\\DIR", DCPY_EXISTING), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosCopy("C:\\A.TXT", "C:\\NODIR\\B.TXT", 0), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosCopy("C:\\A.TXT", "D:\\LONGFILENAME.TXT", 0), ERROR_FILENAME_EXCED_RANGE);
+  // Onto itself: refused, and the data survives.
+  EXPECT_EQ(DosCopy("C:\\A.TXT", "C:\\a.txt", DCPY_EXISTING), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosCopy("C:\\A.TXT", "C:\\A.TXT", DCPY_APPEND), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Contents("A.TXT"), "data");
+}
+
+TEST_F(FileOpsTest, CopyReadsFilesOthersWriteButNotOnesTheyDenyReading) {
+  MakeFile("SHARED.LOG", "entries");
+  HFILE writer = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\SHARED.LOG", &writer, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE),
+            NO_ERROR);
+  EXPECT_EQ(DosCopy("C:\\SHARED.LOG", "C:\\BACKUP.LOG", 0), NO_ERROR);
+  EXPECT_EQ(Contents("BACKUP.LOG"), "entries");
+  DosClose(writer);
+
+  HFILE locker = 0;
+  ASSERT_EQ(DosOpen("C:\\SHARED.LOG", &locker, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE),
+            NO_ERROR);
+  EXPECT_EQ(DosCopy("C:\\SHARED.LOG", "C:\\OTHER.LOG", 0), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(fs::exists(C("OTHER.LOG")));
+  DosClose(locker);
+}
+
+TEST_F(FileOpsTest, CopyWholeTreesWithTheirCompanions) {
+  MakeFile("SRC/a.txt", "A");
+  MakeFile("SRC/Sub/b.txt", "B", FILE_HIDDEN, SomeEas("b"));
+  fs::create_directories(C("SRC/Sub/Deep"));
+  SetMeta(C("SRC/Sub"), true, FILE_SYSTEM, SomeEas("folder"));
+  prefix.WriteHostFile("drives/C/SRC/invisible:name", "never seen");
+  prefix.AddDrive('D');
+
+  ASSERT_EQ(DosCopy("C:\\SRC", "D:\\DST", 0), NO_ERROR);
+  const fs::path d = prefix.DriveDir('D');
+  EXPECT_EQ(prefix.ReadHostFile("drives/D/DST/a.txt"), "A");
+  EXPECT_EQ(prefix.ReadHostFile("drives/D/DST/Sub/b.txt"), "B");
+  EXPECT_TRUE(fs::is_directory(d / "DST/Sub/Deep"));
+  EXPECT_FALSE(fs::exists(d / "DST/invisible:name"));
+  ObjectMeta file = Meta(d / "DST/Sub/b.txt");
+  EXPECT_EQ(file.attributes, FILE_HIDDEN | FILE_ARCHIVED);
+  EXPECT_EQ(file.eas[0].value, SomeEas("b")[0].value);
+  ObjectMeta folder = Meta(d / "DST/Sub");
+  EXPECT_EQ(folder.attributes, FILE_SYSTEM);
+  EXPECT_EQ(folder.eas[0].value, SomeEas("folder")[0].value);
+
+  EXPECT_EQ(DosCopy("C:\\SRC", "D:\\DST", 0), ERROR_ACCESS_DENIED);
+  MakeFile("SRC/a.txt", "A2");
+  ASSERT_EQ(DosCopy("C:\\SRC", "D:\\DST", DCPY_EXISTING), NO_ERROR);
+  EXPECT_EQ(prefix.ReadHostFile("drives/D/DST/a.txt"), "A2");
+  EXPECT_EQ(DosCopy("C:\\SRC", "C:\\SRC\\Sub\\Again", 0), ERROR_ACCESS_DENIED) << "into its own subtree";
+  EXPECT_TRUE(OrphanCompanions().empty());
+}
+
+// --- DosMove --------------------------------------------------------------------
+TEST_F(FileOpsTest, MoveTakesTheCompanionAlong) {
+  MakeFile("OLD.DAT", "x", FILE_HIDDEN, SomeEas("moved"));
+  fs::create_directories(C("TO"));
+  ASSERT_EQ(DosMove("C:\\OLD.DAT", "C:\\TO\\NEW.DAT"), NO_ERROR);
+  EXPECT_FALSE(fs::exists(C("OLD.DAT")));
+  EXPECT_FALSE(fs::exists(CompanionOf(C("OLD.DAT"))));
+  ObjectMeta moved = Meta(C("TO/NEW.DAT"));
+  EXPECT_EQ(moved.attributes, FILE_HIDDEN);
+  EXPECT_EQ(moved.eas[0].value, SomeEas("moved")[0].value);
+
+  fs::create_directories(C("FOLDER/Inner"));
+  SetMeta(C("FOLDER"), true, FILE_HIDDEN, SomeEas("dir"));
+  ASSERT_EQ(DosMove("C:\\FOLDER", "C:\\TO\\Renamed"), NO_ERROR);
+  EXPECT_TRUE(fs::is_directory(C("TO/Renamed/Inner")));
+  EXPECT_EQ(Meta(C("TO/Renamed")).attributes, FILE_HIDDEN);
+
+  ASSERT_EQ(DosMove("C:\\TO\\new.dat", "C:\\TO\\New.Dat"), NO_ERROR) << "a case-only rename";
+  EXPECT_TRUE(fs::exists(C("TO/New.Dat")));
+  EXPECT_FALSE(fs::exists(C("TO/NEW.DAT")));
+  EXPECT_EQ(Meta(C("TO/New.Dat")).attributes, FILE_HIDDEN);
+  EXPECT_TRUE(OrphanCompanions().empty());
+}
+
+TEST_F(FileOpsTest, MoveErrors) {
+  MakeFile("A.TXT", "a");
+  MakeFile("B.TXT", "b");
+  prefix.AddDrive('D');
+  EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\b.txt"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosMove("C:\\A.TXT", "D:\\A.TXT"), ERROR_NOT_SAME_DEVICE);
+  EXPECT_EQ(DosMove("C:\\MISSING.TXT", "C:\\C.TXT"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(DosMove("C:\\NODIR\\A.TXT", "C:\\C.TXT"), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(Contents("B.TXT"), "b");
+
+  HFILE open = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\A.TXT", &open, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+            NO_ERROR);
+  EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\C.TXT"), ERROR_SHARING_VIOLATION);
+  DosClose(open);
+  EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\C.TXT"), NO_ERROR);
+}
+
+// --- DosDelete ------------------------------------------------------------------
+TEST_F(FileOpsTest, DeleteRemovesTheCompanion) {
+  MakeFile("GONE.DAT", "x", FILE_HIDDEN, SomeEas("bye"));
+  ASSERT_TRUE(fs::exists(CompanionOf(C("GONE.DAT"))));
+  ASSERT_EQ(DosDelete("C:\\gone.dat"), NO_ERROR);
+  EXPECT_FALSE(fs::exists(C("GONE.DAT")));
+  EXPECT_TRUE(OrphanCompanions().empty());
+}
+
+TEST_F(FileOpsTest, DeleteErrors) {
+  fs::create_directories(C("DIR"));
+  MakeFile("RO.TXT", "keep", FILE_READONLY);
+  MakeFile("OPEN.TXT", "held");
+  EXPECT_EQ(DosDelete("C:\\MISSING"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(DosDelete("C:\\DIR"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosDelete("C:\\RO.TXT"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosDelete("C:\\*.TXT"), ERROR_INVALID_NAME);
+  HFILE open = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\OPEN.TXT", &open, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+            NO_ERROR);
+  EXPECT_EQ(DosDelete("C:\\OPEN.TXT"), ERROR_SHARING_VIOLATION);
+  DosClose(open);
+  EXPECT_EQ(DosDelete("C:\\OPEN.TXT"), NO_ERROR);
+  EXPECT_TRUE(fs::exists(C("RO.TXT")));
+}
+
+// --- Directories --------------------------------------------------------------------
+TEST_F(FileOpsTest, CreateDir) {
+  EaSet eas = SomeEas("new folder");
+  Bytes list = EncodeFea2List(eas);
+  EAOP2 eaop;
+  eaop.fpFEA2List = list.data();
+  ASSERT_EQ(DosCreateDir("C:\\Folder", &eaop), NO_ERROR);
+  EXPECT_TRUE(fs::is_directory(C("Folder")));
+  EXPECT_EQ(Meta(C("Folder")).eas[0].value, eas[0].value);
+  EXPECT_EQ(DosCreateDir("C:\\FOLDER", nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosCreateDir("C:\\NODIR\\Sub", nullptr), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosCreateDir("C:\\a|b", nullptr), ERROR_INVALID_NAME);
+
+  // A companion the host left behind does not dress a new directory.
+  SetMeta(C("Stale"), true, FILE_HIDDEN, SomeEas("stale"));
+  ASSERT_EQ(DosCreateDir("C:\\Stale", nullptr), NO_ERROR);
+  EXPECT_EQ(Meta(C("Stale")).attributes, 0u);
+  EXPECT_TRUE(Meta(C("Stale")).eas.empty());
+}
+
+TEST_F(FileOpsTest, DeleteDir) {
+  fs::create_directories(C("FULL"));
+  MakeFile("FULL/file.txt", "x");
+  fs::create_directories(C("EMPTY"));
+  SetMeta(C("EMPTY"), true, FILE_HIDDEN, SomeEas("dir"));
+  prefix.WriteHostFile("drives/C/EMPTY/orphan:ea", "left behind");
+
+  EXPECT_EQ(DosDeleteDir("C:\\MISSING"), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosDeleteDir("C:\\FULL"), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(fs::exists(C("FULL/file.txt")));
+  ASSERT_EQ(DosDeleteDir("C:\\empty"), NO_ERROR);
+  EXPECT_FALSE(fs::exists(C("EMPTY")));
+  EXPECT_FALSE(fs::exists(CompanionOf(C("EMPTY"))));
+
+  ASSERT_EQ(DosSetCurrentDir("C:\\FULL"), NO_ERROR);
+  ASSERT_EQ(DosDelete("C:\\FULL\\file.txt"), NO_ERROR);
+  EXPECT_EQ(DosDeleteDir("C:\\FULL"), ERROR_CURRENT_DIRECTORY);
+  ASSERT_EQ(DosSetCurrentDir("C:\\"), NO_ERROR);
+  EXPECT_EQ(DosDeleteDir("C:\\FULL"), NO_ERROR);
+  EXPECT_TRUE(OrphanCompanions().empty());
+}
+
+// --- Drive faults ---------------------------------------------------------------------
+struct Change {
+  const char* what;
+  std::function<APIRET()> run;
+};
+
+static std::vector<Change> EveryChange() {
+  return {
+      {"copy", [] { return DosCopy("C:\\A.TXT", "C:\\B.TXT", 0); }},
+      {"move", [] { return DosMove("C:\\A.TXT", "C:\\B.TXT"); }},
+      {"delete", [] { return DosDelete("C:\\A.TXT"); }},
+      {"create dir", [] { return DosCreateDir("C:\\NEWDIR", nullptr); }},
+      {"delete dir", [] { return DosDeleteDir("C:\\DIR"); }},
+      {"create file", [] {
+         HFILE file = 0;
+         ULONG action = 0;
+         return DosOpen("C:\\NEW.TXT", &file, &action, 0, 0, OPEN_ACTION_CREATE_IF_NEW,
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE);
+       }},
+  };
+}
+
+TEST_F(FileOpsTest, WriteProtectedDriveRefusesEveryChange) {
+  MakeFile("A.TXT", "a");
+  fs::create_directories(C("DIR"));
+  prefix.Configure([](SystemConfig& config) { config.drives['C'].writeProtected = true; });
+  for (const Change& change : EveryChange()) EXPECT_EQ(change.run(), ERROR_WRITE_PROTECT) << change.what;
+  EXPECT_EQ(Contents("A.TXT"), "a");
+  EXPECT_TRUE(fs::is_directory(C("DIR")));
+  EXPECT_FALSE(fs::exists(C("B.TXT")));
+  EXPECT_FALSE(fs::exists(C("NEWDIR")));
+  // A write-protected target drive, too.
+  prefix.AddDrive('D');
+  prefix.Configure([](SystemConfig& config) { config.drives['C'].writeProtected = false; });
+  prefix.Configure([](SystemConfig& config) { config.drives['D'].writeProtected = true; });
+  EXPECT_EQ(DosCopy("C:\\A.TXT", "D:\\A.TXT", 0), ERROR_WRITE_PROTECT);
+}
+
+TEST_F(FileOpsTest, NotReadyDriveAnswersEveryCall) {
+  MakeFile("A.TXT", "a");
+  fs::create_directories(C("DIR"));
+  prefix.Configure([](SystemConfig& config) { config.drives['C'].notReady = true; });
+  for (const Change& change : EveryChange()) EXPECT_EQ(change.run(), ERROR_NOT_READY) << change.what;
+}
+
+TEST_F(FileOpsTest, CopyOntoAFullDriveWritesNothing) {
+  MakeFile("BIG.DAT", std::string(80, 'x'));
+  prefix.Configure([](SystemConfig& config) { config.drives['C'].capacity = 100; });
+  EXPECT_EQ(DosCopy("C:\\BIG.DAT", "C:\\COPY.DAT", 0), ERROR_DISK_FULL);
+  EXPECT_FALSE(fs::exists(C("COPY.DAT")));
+  EXPECT_TRUE(OrphanCompanions().empty());
+}
+
+}  // namespace
