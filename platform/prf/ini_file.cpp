@@ -56,8 +56,8 @@ class Reader {
     while (key != 0) {
       if (!Record(key, kKeyRecordSize, "key")) return false;
       std::string name;
-      if (!Name(Word(bytes_, key + 6), Dword(bytes_, key + 10), name)) return false;
-      std::uint32_t length = Word(bytes_, key + 14);
+      if (!Name(Word(bytes_, key + 8), Dword(bytes_, key + 12), name)) return false;
+      std::uint32_t length = Word(bytes_, key + 16);
       std::uint32_t offset = Dword(bytes_, key + 20);
       if (!Fits(offset, length)) return Fail("value beyond the end of the file");
       auto value = bytes_.subspan(length ? offset : 0, length);
@@ -133,8 +133,8 @@ std::optional<std::vector<std::byte>> IniFile::Serialize() const {
     std::byte* record = base + at;
     std::uint32_t nameLength = static_cast<std::uint32_t>(app.name.size() + 1);
     at += kAppRecordSize;
-    PutWord(record + 10, nameLength);
     PutWord(record + 12, nameLength);
+    PutWord(record + 14, nameLength);
     PutDword(record + 16, at);
     putName(app.name);
     if (!app.keys.empty()) PutDword(record + 4, at);
@@ -144,12 +144,12 @@ std::optional<std::vector<std::byte>> IniFile::Serialize() const {
       std::uint32_t keyNameLength = static_cast<std::uint32_t>(key.name.size() + 1);
       std::uint32_t valueLength = static_cast<std::uint32_t>(key.value.size());
       at += kKeyRecordSize;
-      PutWord(keyRecord + 6, keyNameLength);
       PutWord(keyRecord + 8, keyNameLength);
-      PutDword(keyRecord + 10, at);
+      PutWord(keyRecord + 10, keyNameLength);
+      PutDword(keyRecord + 12, at);
       putName(key.name);
-      PutWord(keyRecord + 14, valueLength);
       PutWord(keyRecord + 16, valueLength);
+      PutWord(keyRecord + 18, valueLength);
       PutDword(keyRecord + 20, at);
       if (valueLength) std::memcpy(base + at, key.value.data(), valueLength);
       at += valueLength;

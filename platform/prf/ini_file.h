@@ -8,6 +8,9 @@
 //   key record (24 bytes): offset of the next key (0 for the last); a zero
 //     word; name length (with zero byte) twice as 16-bit words; offset of
 //     the name; value length twice as 16-bit words; offset of the value.
+// ("Word" here is 32 bits: record fields sit at 0, 4, 8, 12/14, 16 for an
+// application and 0, 4, 8/10, 12, 16/18, 20 for a key.) Where the two
+// copies of a length differ, the first counts.
 //
 // Serialize writes, after the header, each application as its record and
 // its name, followed by each of its keys as record, name and value; every

@@ -17,6 +17,7 @@
 #include <limits>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 
 #include "dos/os2err.h"
 #include "dos/state.h"
@@ -117,20 +118,27 @@ ERRORID TargetsOf(HINI hini, std::vector<Target>& targets) {
 
 // Appends the names of `list` (zero-separated, ending in an empty name)
 // that `merged` does not hold yet.
+std::vector<std::string_view> SplitNameList(std::string_view list) {
+  std::vector<std::string_view> names;
+  while (!list.empty() && list.front() != '\0') {
+    std::string_view name = list.substr(0, list.find('\0'));
+    names.push_back(name);
+    list.remove_prefix(std::min(list.size(), name.size() + 1));
+  }
+  return names;
+}
+
 void MergeNameList(std::string& merged, const std::string& list) {
   if (merged.empty()) {
     merged = list;
     return;
   }
-  merged.pop_back();  // the empty name at the end
-  std::string_view rest = list;
-  while (!rest.empty() && rest.front() != '\0') {
-    std::string_view name = rest.substr(0, rest.find('\0'));
-    rest.remove_prefix(name.size() + 1);
-    std::string needle = std::string("\0", 1) + std::string(name) + std::string("\0", 1);
-    if (("\0" + merged).find(needle) == std::string::npos) merged.append(name).push_back('\0');
-  }
-  merged.push_back('\0');
+  std::vector<std::string_view> present = SplitNameList(merged);
+  std::unordered_set<std::string_view> seen(present.begin(), present.end());
+  std::string added;
+  for (std::string_view name : SplitNameList(list))
+    if (!seen.count(name)) added.append(name).push_back('\0');
+  merged.insert(merged.size() - 1, added);  // before the empty name at the end
 }
 
 // One query: a value, or a name list when app or key is null. PMERR_OK,
