@@ -18,6 +18,9 @@
 //   banner: CR LF CR LF "**** " <time stamp> " ****" CR LF <text as given>
 // The time stamp is FormatTimestamp's (national_formats.h).
 //
+// The log is opened without inheritance, so a program started while a record
+// is being written never keeps the file (and its share lock) open.
+//
 // Callers ignore the result: a log that cannot be written never stops an
 // operation. A failed write or seek is reported with its own code, not as a
 // success.

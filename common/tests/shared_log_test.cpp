@@ -64,14 +64,13 @@ class LogHolder {
 class HelperProcess {
  public:
   explicit HelperProcess(std::vector<std::string> arguments) {
+    // Close-on-exec, so that no other child keeps this one's stdin open.
     int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
     arguments.insert(arguments.begin(), COMMON_LOG_WRITER);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
