@@ -27,7 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -188,17 +188,26 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
   return rc;
 }
 
+// Visible entries of a target directory by their upper-case names, so a
+// merge finds "readme.txt" for "README.TXT" without a scan per name.
+using ExistingNames = std::unordered_map<std::string, std::string>;
+
+static ExistingNames ExistingEntries(const fs::path& dir, FileSystemType type) {
+  ExistingNames existing;
+  for (std::string& name : VisibleEntries(dir, type)) existing.emplace(UpperName(name), std::move(name));
+  return existing;
+}
+
 // The target of `name` inside `dir`: the entry already there under any
 // case, else a new name (upper case on FAT).
-static APIRET ChildTarget(const CopyTarget& dir, const std::vector<std::string>& existing,
-                          const std::string& name, CopyTarget& child) {
+static APIRET ChildTarget(const CopyTarget& dir, const ExistingNames& existing, const std::string& name,
+                          CopyTarget& child) {
   if (APIRET rc = CheckName(name, dir.drive->type)) return rc;
   child = CopyTarget{};
   child.drive = dir.drive;
-  auto found = std::find_if(existing.begin(), existing.end(),
-                            [&](const std::string& entry) { return NamesEqual(entry, name); });
+  auto found = existing.find(UpperName(name));
   const bool fat = dir.drive->type == FileSystemType::FAT;
-  child.host = dir.host / (found != existing.end() ? *found : fat ? UpperName(name) : name);
+  child.host = dir.host / (found != existing.end() ? found->second : fat ? UpperName(name) : name);
   struct stat info {};
   child.exists = found != existing.end() && ::stat(child.host.c_str(), &info) == 0;
   child.isDirectory = child.exists && S_ISDIR(info.st_mode);
@@ -216,7 +225,8 @@ static APIRET CopyTree(const fs::path& source, FileSystemType sourceType, const 
   if (APIRET rc = ReadMeta(source, true, meta)) return rc;
   if (APIRET rc = WriteMeta(target.host, true, meta)) return rc;
 
-  const std::vector<std::string> existing = VisibleEntries(target.host, target.drive->type);
+  const ExistingNames existing =
+      target.exists ? ExistingEntries(target.host, target.drive->type) : ExistingNames{};
   for (const std::string& name : names) {
     CopyTarget child;
     if (APIRET rc = ChildTarget(target, existing, name, child)) return rc;

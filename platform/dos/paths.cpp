@@ -253,7 +253,9 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
     out.exists = false;
     out.isDirectory = false;
   }
-  out.host = host;
+  // A root keeps its trailing separator: its companion (CompanionOf) then
+  // lies inside the drive's folder, not beside it.
+  out.host = out.components.empty() ? host / "" : host;
   return NO_ERROR;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "dos/companion.h"
 #include "dos/dos.h"
 #include "dos/paths.h"
 #include "test_prefix.h"
@@ -23,6 +24,13 @@ TEST_F(PathsTest, ResolvesWithoutRegardToCaseAndKeepsTheHostCase) {
   EXPECT_TRUE(resolved.isDirectory);
   EXPECT_EQ(resolved.Os2Path(), "C:\\OS2\\Dll");
   EXPECT_EQ(resolved.host, prefix.DriveDir('C') / "OS2" / "Dll");
+}
+
+TEST_F(PathsTest, RootCompanionLiesInsideTheDriveFolder) {
+  ResolvedPath root;
+  ASSERT_EQ(ResolvePath("C:\\", root), NO_ERROR);
+  EXPECT_TRUE(root.IsRoot());
+  EXPECT_EQ(CompanionOf(root.host), prefix.DriveDir('C') / ":ea");
 }
 
 TEST_F(PathsTest, MissingLastComponentIsNoErrorButMissingDirectoryIs3) {
