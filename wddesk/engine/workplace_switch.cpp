@@ -1,0 +1,120 @@
+#include "workplace_switch.h"
+
+#include <new>
+#include <string>
+
+#include "config_sys.h"
+#include "dos/dos.h"
+#include "online_workplaces.h"
+#include "operation_report.h"
+#include "path_names.h"
+#include "prf/prf.h"
+#include "settings/workplace_settings.h"
+
+namespace wddesk {
+namespace {
+
+struct ProfilePair {
+  std::string user;
+  std::string system;
+};
+
+ProfilePair RunningPair(HAB hab) {
+  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
+  PRFPROFILE names{sizeof user, user, sizeof system, system};
+  if (!PrfQueryProfile(hab, &names)) return {};
+  return {user, system};
+}
+
+APIRET FullName(std::string_view path, std::string& full) {
+  char buffer[CCHMAXPATH * 4] = {};
+  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYFULLNAME, buffer, sizeof buffer)) return rc;
+  full = buffer;
+  return NO_ERROR;
+}
+
+// Deletes one application of a profile opened by path, when the file is
+// there to be opened.
+void DeleteApplicationOf(HAB hab, std::string_view path, PCSZ application) {
+  if (path.empty() || !PathExists(path)) return;
+  const std::string name(path);
+  HINI hini = PrfOpenProfile(hab, name.c_str());
+  if (hini == 0) return;
+  PrfWriteProfileData(hini, application, nullptr, nullptr, 0);
+  PrfCloseProfile(hini);
+}
+
+ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional<std::string_view> systemProfile) {
+  WorkplaceSettings& settings = TheWorkplaceSettings();
+  Report(hab, kTextRestartingShell);
+  std::string user(userProfile.value_or(settings.UserProfile().value_or("")));
+  std::string system(systemProfile.value_or(settings.SystemProfile().value_or("")));
+  if (user.empty() || system.empty()) return 1;
+
+  const ProfilePair running = RunningPair(hab);
+  settings.SetPreviousUserProfile(running.user);
+  settings.SetPreviousSystemProfile(running.system);
+  Report(hab, kTextOldUserProfile, {running.user});
+  Report(hab, kTextOldSystemProfile, {running.system});
+
+  ULONG result = 0;
+  ProfilePair target{running.user, running.system};
+  if (APIRET rc = FullName(user, target.user)) {
+    result = rc;
+  } else {
+    Report(hab, kTextCheckingUserProfile);
+    const ULONG check = CheckUserProfile(hab, target.user);
+    if (check == kCheckOutOfMemory) return ERROR_NOT_ENOUGH_MEMORY;
+    if (check != kUsableUserProfile) {
+      Report(hab, kTextInvalidUserProfile);
+      return 1;
+    }
+  }
+  FullName(system, target.system);
+
+  settings.SetUserProfile(target.user);
+  settings.SetSystemProfile(target.system);
+  Report(hab, kTextNewUserProfile, {target.user});
+  Report(hab, kTextNewSystemProfile, {target.system});
+  PrepareShellRestart(hab, target.user, target.system);
+
+  Report(hab, kTextRestartingShellNow);
+  PRFPROFILE names{static_cast<ULONG>(target.user.size() + 1), target.user.data(),
+                   static_cast<ULONG>(target.system.size() + 1), target.system.data()};
+  if (PrfReset(hab, &names)) {
+    result = 1;
+    if (settings.UpdateConfigSys()) WriteConfigSysProfiles();
+  }
+  Report(hab, kTextResetCompleted);
+  return result;
+}
+
+}  // namespace
+
+ULONG SwitchWorkplace(HAB hab, std::optional<std::string_view> userProfile,
+                      std::optional<std::string_view> systemProfile) {
+  try {
+    return Switch(hab, userProfile, systemProfile);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+APIRET WriteConfigSysProfiles() {
+  try {
+    const WorkplaceSettings& settings = TheWorkplaceSettings();
+    Report(settings.OperationAnchor(), kTextUpdating, {OnBootDrive(kConfigSysName)});
+    return ReplaceConfigSysProfiles(settings.UserProfile().value_or(""), settings.SystemProfile().value_or(""));
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+void PrepareShellRestart(HAB hab, std::string_view targetUserProfile, std::string_view targetSystemProfile) {
+  PrfWriteProfileData(HINI_SYSTEMPROFILE, kRunningObjectsApplication, nullptr, nullptr, 0);
+  DeleteApplicationOf(hab, targetSystemProfile, kRunningObjectsApplication);
+  PrfWriteProfileData(HINI_USERPROFILE, kRestartApplication, nullptr, nullptr, 0);
+  DeleteApplicationOf(hab, targetUserProfile, kRestartApplication);
+}
+
+}  // namespace wddesk
