@@ -1,0 +1,217 @@
+#include "workplace_slots.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "dos/dos.h"
+#include "file_utilities.h"
+#include "operation_report.h"
+#include "path_names.h"
+#include "settings/workplace_settings.h"
+
+namespace wddesk {
+namespace {
+
+// Place numbers of the errors RemovePreviousWorkplace reports.
+constexpr ULONG kPlaceUserProfile = 4132;
+constexpr ULONG kPlaceSystemProfile = 4149;
+constexpr ULONG kPlaceDesktopDirectory = 4166;
+
+// Last-write date and time as one number that orders as they do.
+using WriteTime = ULONG;
+
+std::optional<WriteTime> LastWriteOf(std::string_view path) {
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return std::nullopt;
+  const FDATE& d = status.fdateLastWrite;
+  const FTIME& t = status.ftimeLastWrite;
+  const ULONG date = (ULONG{d.year} << 9) | (ULONG{d.month} << 5) | d.day;
+  const ULONG time = (ULONG{t.hours} << 11) | (ULONG{t.minutes} << 5) | t.twosecs;
+  return (date << 16) | time;
+}
+
+std::array<const std::string*, 3> Members(const WorkplaceSlot& slot) {
+  return {&slot.desktopDirectory, &slot.userProfile, &slot.systemProfile};
+}
+
+bool SameSlot(const WorkplaceSlot& a, const WorkplaceSlot& b) {
+  return SamePath(a.desktopDirectory, b.desktopDirectory) && SamePath(a.userProfile, b.userProfile) &&
+         SamePath(a.systemProfile, b.systemProfile);
+}
+
+bool SharesANameOfItsKind(const WorkplaceSlot& a, const WorkplaceSlot& b) {
+  return SamePath(a.desktopDirectory, b.desktopDirectory) || SamePath(a.userProfile, b.userProfile) ||
+         SamePath(a.systemProfile, b.systemProfile);
+}
+
+bool IsMemberOf(std::string_view path, const WorkplaceSlot& slot) {
+  for (const std::string* member : Members(slot))
+    if (!member->empty() && SamePath(path, *member)) return true;
+  return false;
+}
+
+// What is on the drive of a slot: whether anything, and the newest write.
+struct Occupation {
+  bool occupied = false;
+  WriteTime newest = 0;
+};
+
+Occupation OccupationOf(const WorkplaceSlot& slot) {
+  Occupation occupation;
+  for (const std::string* member : Members(slot)) {
+    if (!PathExists(*member)) continue;
+    occupation.occupied = true;
+    if (std::optional<WriteTime> written = LastWriteOf(*member); written && *written > occupation.newest)
+      occupation.newest = *written;
+  }
+  return occupation;
+}
+
+void DeleteMember(HAB hab, const std::string& path, bool isDirectory) {
+  Report(hab, kTextDeleting, {path});
+  if (isDirectory)
+    DeleteTree(path);
+  else
+    DeleteFiles(path);
+}
+
+void EmptySlot(HAB hab, const WorkplaceSlot& slot, const WorkplaceSlot& keep) {
+  if (!IsMemberOf(slot.desktopDirectory, keep)) DeleteMember(hab, slot.desktopDirectory, true);
+  if (!IsMemberOf(slot.userProfile, keep)) DeleteMember(hab, slot.userProfile, false);
+  if (!IsMemberOf(slot.systemProfile, keep)) DeleteMember(hab, slot.systemProfile, false);
+}
+
+WorkplaceSlot SlotOf(const std::optional<std::string>& desktop, const std::optional<std::string>& user,
+                     const std::optional<std::string>& system) {
+  return {desktop.value_or(""), user.value_or(""), system.value_or("")};
+}
+
+std::vector<WorkplaceSlot> Candidates(const WorkplaceSettings& settings, const WorkplaceSlot& image,
+                                      const WorkplaceSlot& running) {
+  std::vector<WorkplaceSlot> candidates;
+  const WorkplaceSlot defaults = DefaultSlot();
+  const bool runningUsesADefaultName = SharesANameOfItsKind(defaults, running);
+  if (settings.ReuseDefaultNames() && !runningUsesADefaultName) candidates.push_back(defaults);
+  candidates.push_back(image);
+  const ULONG generated = std::min<ULONG>(settings.MaxWorkplaces(), kMaxWorkplaceSlots);
+  for (ULONG number = 0; number < generated; ++number) candidates.push_back(GeneratedSlot(image, number));
+  return candidates;
+}
+
+struct Choice {
+  WorkplaceSlot slot;
+  bool occupied = false;
+};
+
+std::optional<Choice> Choose(const std::vector<WorkplaceSlot>& candidates, const WorkplaceSlot& image,
+                             const WorkplaceSlot& running) {
+  std::optional<Choice> oldest;
+  WriteTime oldestTime = 0;
+  for (const WorkplaceSlot& candidate : candidates) {
+    if (SharesANameOfItsKind(candidate, running)) continue;
+    const Occupation occupation = OccupationOf(candidate);
+    if (SameSlot(candidate, image)) return Choice{candidate, occupation.occupied};
+    if (!occupation.occupied) return Choice{candidate, false};
+    if (!oldest || occupation.newest < oldestTime) {
+      oldest = Choice{candidate, true};
+      oldestTime = occupation.newest;
+    }
+  }
+  return oldest;
+}
+
+}  // namespace
+
+char SlotDigit(ULONG number) {
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  return kDigits[number % kMaxWorkplaceSlots];
+}
+
+WorkplaceSlot DefaultSlot() {
+  return {OnBootDrive("\\Desktop"), OnBootDrive("\\OS2\\OS2.INI"), OnBootDrive("\\OS2\\OS2SYS.INI")};
+}
+
+static std::string Renamed(std::string_view path, std::string_view fileName, char digit) {
+  const PathParts parts = SplitPath(path);
+  return parts.directory + std::string(fileName) + digit + parts.extension;
+}
+
+WorkplaceSlot GeneratedSlot(const WorkplaceSlot& image, ULONG number) {
+  const char digit = SlotDigit(number);
+  return {Renamed(image.desktopDirectory, "Desktop", digit), Renamed(image.userProfile, "OS2", digit),
+          Renamed(image.systemProfile, "OS2SYS", digit)};
+}
+
+APIRET ChooseWorkplaceSlot(std::string& desktopDirectory, std::string& userProfile, std::string& systemProfile,
+                           BOOL create) {
+  const WorkplaceSettings& settings = TheWorkplaceSettings();
+  const HAB hab = settings.OperationAnchor();
+  const WorkplaceSlot image = SlotOf(settings.DesktopDirectory(), settings.UserProfile(), settings.SystemProfile());
+  const WorkplaceSlot running = SlotOf(settings.PreviousDesktopDirectory(), settings.PreviousUserProfile(),
+                                       settings.PreviousSystemProfile());
+  std::optional<Choice> choice = Choose(Candidates(settings, image, running), image, running);
+  if (!choice) return ERROR_CANNOT_MAKE;
+  if (choice->occupied) EmptySlot(hab, choice->slot, WorkplaceSlot{});
+  (void)create;
+  desktopDirectory = choice->slot.desktopDirectory;
+  userProfile = choice->slot.userProfile;
+  systemProfile = choice->slot.systemProfile;
+  return NO_ERROR;
+}
+
+APIRET ChooseConfigCopy(std::string& name) {
+  APIRET lastError = NO_ERROR;
+  std::optional<std::string> oldest;
+  WriteTime oldestTime = 0;
+  for (ULONG n = 0; n < kConfigCopies; ++n) {
+    const std::string copy = OnBootDrive("\\CONFIG.WD") + static_cast<char>('0' + n);
+    FILESTATUS3 status{};
+    const APIRET rc = DosQueryPathInfo(copy, FIL_STANDARD, &status, sizeof status);
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) {
+      name = copy;
+      return NO_ERROR;
+    }
+    if (rc != NO_ERROR) {
+      lastError = rc;
+      continue;
+    }
+    const WriteTime written = *LastWriteOf(copy);
+    if (!oldest || written < oldestTime) {
+      oldest = copy;
+      oldestTime = written;
+    }
+  }
+  if (!oldest) return lastError;
+  name = *oldest;
+  return NO_ERROR;
+}
+
+APIRET RemovePreviousWorkplace(HAB hab) {
+  WorkplaceSettings& settings = TheWorkplaceSettings();
+  settings.SetOperationAnchor(hab);
+  Report(hab, kTextRemovingImage);
+  APIRET lastError = NO_ERROR;
+  auto remove = [&](const std::optional<std::string>& previous, const std::optional<std::string>& current,
+                    bool isDirectory, ULONG place, void (WorkplaceSettings::*forget)(std::optional<std::string_view>)) {
+    if (!IsSet(previous) || (current && SamePath(*previous, *current))) return;
+    const std::string path = *previous;
+    Report(hab, kTextDeleting, {path});
+    if (APIRET rc = isDirectory ? DeleteTree(path) : DeleteFiles(path)) {
+      ReportError(hab, rc, place);
+      lastError = rc;
+    }
+    (settings.*forget)("");
+  };
+  remove(settings.PreviousUserProfile(), settings.UserProfile(), false, kPlaceUserProfile,
+         &WorkplaceSettings::SetPreviousUserProfile);
+  remove(settings.PreviousSystemProfile(), settings.SystemProfile(), false, kPlaceSystemProfile,
+         &WorkplaceSettings::SetPreviousSystemProfile);
+  remove(settings.PreviousDesktopDirectory(), settings.DesktopDirectory(), true, kPlaceDesktopDirectory,
+         &WorkplaceSettings::SetPreviousDesktopDirectory);
+  Report(hab, kTextImageRemoved);
+  return lastError;
+}
+
+}  // namespace wddesk
