@@ -147,7 +147,9 @@ TEST_F(WorkplaceSlotsTest, CandidatesAreTakenInOrderAndTheRunningSlotNever) {
     EXPECT_EQ(chosen.systemProfile, expected.systemProfile);
     EXPECT_FALSE(AnyMemberThere(chosen));
     for (const auto& [label, day] : c.occupied) {
-      if (label != c.chosen) EXPECT_TRUE(AnyMemberThere(Slot(label))) << label << " was emptied";
+      if (label != c.chosen) {
+        EXPECT_TRUE(AnyMemberThere(Slot(label))) << label << " was emptied";
+      }
     }
   }
 }
