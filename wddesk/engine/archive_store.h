@@ -1,0 +1,88 @@
+// The archive location: one flat directory holding any number of archive
+// sets (archive_set_format.h for their files). This module names and
+// allocates the files, opens and closes the set being written, lists sets
+// by age, picks one by generation, deletes a set with its data files, and
+// keeps at most MaxGenerations sets.
+//
+// Several stations may share one location: every number (data file, set)
+// is taken by creating its file only if it does not exist, so a name that
+// another station has just taken fails to create and the next is tried.
+// Only "name taken" failures (the file exists, is read-only, or is held
+// open: 110, 80, 5, 32, 33) move on to the next number; any other error (a
+// missing location, a full or write-protected disk, ...) would fail for
+// every number alike and is returned at once.
+//
+// A set's age is the last-write date and time of its control file (2-second
+// resolution), compared year, month, day, hour, minute, second.
+//
+// All operations work on the given record (its archive location, numbers,
+// open set) on the engine's worker thread; nothing is locked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dos/os2def.h"
+#include "pm/pmbase.h"
+
+namespace wddesk {
+
+class WorkplaceSettings;
+
+// Raises NextDataFileNumber to one more than the highest "*.DAT" number in
+// the location (the decimal value of the name without extension) when that
+// is higher. 0, or the listing's error (no data file at all is one, and
+// changes nothing).
+APIRET ScanDataFiles(WorkplaceSettings& settings);
+
+// Creates the next free data file (empty, closed) and returns its full
+// path and bare name. With a log file set, reports 237 for the file taken
+// and 235 for every number skipped.
+APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std::string& name);
+
+// Gives back a data file that turned out not to be needed: deletes it,
+// steps NextDataFileNumber back by one (unless 0) and, with a log file set,
+// reports 236.
+void ReleaseDataFile(WorkplaceSettings& settings, std::string_view fullPath, std::string_view name);
+
+// Reserves the lowest free set number (its control file created empty),
+// opens the working control file and the restore script for writing and
+// keeps them in the record. Nothing is done when a set is open already.
+// When the script cannot be created the reservation is undone and the
+// script's error returned.
+APIRET OpenArchiveSet(WorkplaceSettings& settings);
+
+// Appends text to the open control file or restore script, one write each;
+// a short write is ERROR_DISK_FULL.
+APIRET WriteControlFile(WorkplaceSettings& settings, std::string_view text);
+APIRET WriteRestoreScript(WorkplaceSettings& settings, std::string_view text);
+
+// Closes the open set and forgets it: the script, then the working control
+// file, flushed and moved over the reserved control file in one step, so a
+// control file is either empty or complete. The result of the last step.
+APIRET CloseArchiveSet(WorkplaceSettings& settings);
+
+// Number of control files in the location (finished or not); `oldest` gets
+// the full path of the oldest (the first met among equally old ones), or is
+// emptied when there is none.
+ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest);
+
+// The control file of generation RevisionLevel counted from the newest
+// (0 = newest), or the oldest when there are fewer; among equally old files
+// the one listed later counts as newer. Unfinished (empty) control files are
+// left out. 0 with an empty path for a location without sets, else the
+// listing's error.
+APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string& controlFile);
+
+// Deletes a set: every data file its control file (and, for an unfinished
+// set, its working control file) names in the control file's own
+// directory, whatever their attributes, then the control file, the working
+// file and the restore script. The open set is closed first, unpublished.
+// Reports 162 and 191. 0, or 1 when the control file cannot be opened.
+APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFile);
+
+// While more than MaxGenerations sets exist, reports 229 and deletes the
+// oldest; stops when a deletion leaves the count unchanged.
+void PruneArchiveSets(WorkplaceSettings& settings, HAB hab);
+
+}  // namespace wddesk

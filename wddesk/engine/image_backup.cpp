@@ -1,0 +1,268 @@
+#include "image_backup.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "archive_set_format.h"
+#include "archive_store.h"
+#include "directory_listing.h"
+#include "dos/dos.h"
+#include "file_utilities.h"
+#include "progress.h"
+#include "settings/workplace_settings.h"
+#include "strings.h"
+#include "workplace_profiles.h"
+
+namespace wddesk {
+
+namespace {
+
+constexpr ULONG kAnyAttributes = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+constexpr ULONG kFilesOnly = FILE_NORMAL | kAnyAttributes;
+constexpr ULONG kDirectoriesOnly = MUST_HAVE_DIRECTORY | FILE_DIRECTORY | kAnyAttributes;
+
+std::mutex queryMutex;
+ObjectHandleQuery objectHandleQuery;
+
+ULONG QueryObjectHandle(std::string_view path) {
+  ObjectHandleQuery query;
+  {
+    std::lock_guard lock(queryMutex);
+    query = objectHandleQuery;
+  }
+  return query ? query(path) : 0;
+}
+
+char BootDrive() {
+  ULONG drive = 3;
+  DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive);
+  return static_cast<char>('A' + drive - 1);
+}
+
+HAB Anchor(const WorkplaceSettings& settings) { return settings.OperationAnchor(); }
+
+void ReportErrorOnLine(WorkplaceSettings& settings, APIRET rc, int place) {
+  ReportFormatted(settings, Anchor(settings), kStrErrorOnLine, static_cast<int>(rc), place);
+}
+
+void ReportFailure(WorkplaceSettings& settings, APIRET rc) {
+  if (rc == ERROR_DISK_FULL)
+    ReportProgress(settings, Anchor(settings), std::nullopt, kStrDiskFull);
+  else
+    ReportFormatted(settings, Anchor(settings), kStrProgramError, static_cast<int>(rc));
+}
+
+APIRET SetDataFileAttributes(std::string_view path) {
+  FILESTATUS3 status{};  // zero stamps leave the dates alone
+  status.attrFile = kDataFileAttributes;
+  return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
+}
+
+// A data file not named in the control file yet: nothing would delete it
+// with the set. A partial copy may have left the source's attributes on it.
+void DiscardDataFile(std::string_view path) {
+  FILESTATUS3 clear{};
+  DosSetPathInfo(path, FIL_STANDARD, &clear, sizeof clear, 0);
+  DosDelete(path);
+}
+
+// The drive and directory of a file specification, with its final "\".
+std::string_view DirectoryPartOf(std::string_view fileSpec) {
+  size_t cut = fileSpec.find_last_of("\\:");
+  return cut == std::string_view::npos ? std::string_view{} : fileSpec.substr(0, cut + 1);
+}
+
+// Saves the whole attribute list of `path` into a data file of its own and
+// records it; a path without attributes gives its data file back.
+APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view path, int place) {
+  std::string dataPath, dataName;
+  if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
+  ULONG size = 0;
+  if (APIRET rc = SaveExtendedAttributes(path, dataPath, size)) {
+    ReportErrorOnLine(settings, rc, place);
+    DiscardDataFile(dataPath);
+    return rc;
+  }
+  if (size == 0) {
+    ReleaseDataFile(settings, dataPath, dataName);
+    return NO_ERROR;
+  }
+  if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
+  if (APIRET rc = WriteControlFile(settings, EaRecord(size, dataName, path))) return rc;
+  return WriteRestoreScript(settings, ScriptEaLine(BootDrive(), path, dataName));
+}
+
+// Fills a data file: a copy of the running profile of `role`, or of the file.
+APIRET FillDataFile(WorkplaceSettings& settings, std::string_view path, std::string_view dataPath,
+                    std::optional<std::string_view> role) {
+  if (!role) return DosCopy(path, dataPath, DCPY_EXISTING);
+  const ULONG copied = CopyProfileContents(Anchor(settings), *role, dataPath);
+  return copied == kCopySourceNotOpened || copied == kCopyTargetNotOpened ? ERROR_OPEN_FAILED : NO_ERROR;
+}
+
+APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
+                     ObjectHandles handles, std::optional<std::string_view> role) {
+  ReportFormatted(settings, Anchor(settings), kStrBackupFile, std::string(path).c_str());
+  if (!IsRecordablePath(path)) {
+    ReportErrorOnLine(settings, ERROR_INVALID_NAME, kPlaceUnrecordableFile);
+    return NO_ERROR;
+  }
+  std::string dataPath, dataName;
+  if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
+  if (APIRET rc = FillDataFile(settings, path, dataPath, role)) {
+    DiscardDataFile(dataPath);
+    return rc;
+  }
+  const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
+  const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
+  if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) return rc;
+  if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDrive(), path, dataName, found.attrFile)))
+    return rc;
+  if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
+  if (found.cbList != 0) return SaveItemExtendedAttributes(settings, path, kPlaceFileEas);
+  return NO_ERROR;
+}
+
+std::vector<std::string> SubdirectoriesOf(std::string_view path, APIRET& rc) {
+  std::vector<std::string> names;
+  DirectoryListing listing(JoinPath(path, "*.*"), kDirectoriesOnly);
+  ListedEntry entry;
+  while (listing.Next(entry)) {
+    if (entry.name() == "." || entry.name() == "..") continue;
+    names.emplace_back(entry.name());
+  }
+  rc = listing.Error();
+  return names;
+}
+
+// Deletes the set being written, reporting `rc` first unless it is 0.
+APIRET AbandonSet(WorkplaceSettings& settings, APIRET rc) {
+  if (rc != NO_ERROR) ReportFailure(settings, rc);
+  if (settings.ControlFileName()) {
+    const std::string controlFile = *settings.ControlFileName();
+    DeleteArchiveSet(settings, Anchor(settings), controlFile);
+  }
+  settings.SetOperationAnchor(0);
+  return rc;
+}
+
+BOOL HeaderPathsRecordable(const WorkplaceSettings& settings) {
+  for (const auto* path : {&settings.DesktopDirectory(), &settings.UserProfile(), &settings.SystemProfile()})
+    if (*path && !IsRecordablePath(**path)) return FALSE;
+  return TRUE;
+}
+
+APIRET WriteHeader(WorkplaceSettings& settings) {
+  const std::string header = DesktopHeaderLine(settings.DesktopDirectory().value_or(""));
+  if (APIRET rc = WriteControlFile(settings, header)) return rc;
+  if (APIRET rc = WriteControlFile(settings, UserProfileHeaderLine(settings.UserProfile().value_or(""))))
+    return rc;
+  if (APIRET rc = WriteControlFile(settings, SystemProfileHeaderLine(settings.SystemProfile().value_or(""))))
+    return rc;
+  if (APIRET rc = WriteControlFile(settings, ConfigSysHeaderLine(BootDrive()))) return rc;
+  return WriteRestoreScript(settings, ScriptFirstLine());
+}
+
+BOOL IsSet(const std::optional<std::string>& path) { return path && !path->empty(); }
+
+}  // namespace
+
+void SetObjectHandleQuery(ObjectHandleQuery query) {
+  std::lock_guard lock(queryMutex);
+  objectHandleQuery = std::move(query);
+}
+
+APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, ObjectHandles handles) {
+  ReportFormatted(settings, Anchor(settings), kStrBackupDir, std::string(path).c_str());
+  if (!IsRecordablePath(path)) {
+    ReportErrorOnLine(settings, ERROR_INVALID_NAME, kPlaceUnrecordableDirectory);
+    return NO_ERROR;
+  }
+  FILESTATUS4 status{};
+  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASIZE, &status, sizeof status)) return rc;
+  const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
+  if (APIRET rc = WriteControlFile(settings, DirRecord(status.attrFile, handle, path))) return rc;
+  if (APIRET rc = WriteRestoreScript(settings, ScriptDirLine(path))) return rc;
+  if (status.cbList != 0)
+    if (APIRET rc = SaveItemExtendedAttributes(settings, path, kPlaceDirectoryEas)) return rc;
+
+  APIRET rc = NO_ERROR;
+  const std::vector<std::string> subdirectories = SubdirectoriesOf(path, rc);
+  if (rc != NO_ERROR) return rc;
+  for (const std::string& name : subdirectories)
+    if (APIRET walked = BackupDirectoryTree(settings, JoinPath(path, name), handles)) return walked;
+  return BackupFiles(settings, JoinPath(path, "*.*"), ObjectHandles::Without, std::nullopt);
+}
+
+APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
+                   std::optional<std::string_view> role) {
+  DirectoryListing listing(fileSpec, kFilesOnly, FIL_QUERYEASIZE);
+  const std::string_view directory = DirectoryPartOf(fileSpec);
+  std::string path;
+  ListedEntry entry;
+  while (listing.Next(entry)) {
+    path.assign(directory);
+    path += entry.name();
+    if (APIRET rc = BackupOneFile(settings, *entry.entry, path, handles, role)) return rc;
+  }
+  return listing.Error();
+}
+
+APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
+  settings.SetOperationAnchor(hab);
+  if (APIRET rc = settings.CheckArchiveLocation()) {
+    ReportFailure(settings, rc);
+    settings.SetOperationAnchor(0);
+    return rc;
+  }
+  ReportProgress(settings, hab, std::nullopt, kStrInitiatedBackup);
+  if (!HeaderPathsRecordable(settings)) {
+    ReportFailure(settings, ERROR_INVALID_NAME);
+    settings.SetOperationAnchor(0);
+    return ERROR_INVALID_NAME;
+  }
+
+  ScanDataFiles(settings);
+  if (APIRET rc = OpenArchiveSet(settings)) {
+    ReportFailure(settings, rc);
+    settings.SetOperationAnchor(0);
+    return rc;
+  }
+  if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);
+
+  if (StopRequested()) return AbandonSet(settings, NO_ERROR);
+  if (IsSet(settings.DesktopDirectory()))
+    if (APIRET rc = BackupDirectoryTree(settings, *settings.DesktopDirectory(), ObjectHandles::With))
+      return AbandonSet(settings, rc);
+
+  if (StopRequested()) return AbandonSet(settings, NO_ERROR);
+  if (IsSet(settings.UserProfile()))
+    if (APIRET rc = BackupFiles(settings, *settings.UserProfile(), ObjectHandles::Without, "USER"))
+      return AbandonSet(settings, rc);
+  if (IsSet(settings.SystemProfile()))
+    if (APIRET rc = BackupFiles(settings, *settings.SystemProfile(), ObjectHandles::Without, "SYSTEM"))
+      return AbandonSet(settings, rc);
+
+  for (const std::string& fileSpec : SplitNameList(settings.AdditionalFiles())) {
+    if (StopRequested()) return AbandonSet(settings, NO_ERROR);
+    if (APIRET rc = BackupFiles(settings, fileSpec, ObjectHandles::Without, std::nullopt))
+      return AbandonSet(settings, rc);
+  }
+
+  if (APIRET rc = WriteRestoreScript(settings, ScriptTrailer())) return AbandonSet(settings, rc);
+  const std::string controlFile = settings.ControlFileName().value_or("");
+  if (APIRET rc = CloseArchiveSet(settings)) {
+    ReportFailure(settings, rc);
+    DeleteArchiveSet(settings, hab, controlFile);
+    settings.SetOperationAnchor(0);
+    return rc;
+  }
+  ReportProgress(settings, hab, std::nullopt, kStrCompletedBackup);
+  PruneArchiveSets(settings, hab);
+  settings.SetOperationAnchor(0);
+  return NO_ERROR;
+}
+
+}  // namespace wddesk
