@@ -166,9 +166,9 @@ APIRET ReadInto(WorkplaceSettings& settings, std::optional<std::string_view> pat
 
 APIRET ReadResponseFile(HAB hab, std::optional<std::string_view> path) {
   try {
-    Report(hab, kTextReadingResponse);
+    Report(hab, kStrReadingResponseFile);
     if (APIRET rc = ReadInto(TheWorkplaceSettings(), path)) return rc;
-    Report(hab, kTextResponseProcessed);
+    Report(hab, kStrResponseFileProcessed);
     return NO_ERROR;
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -177,12 +177,12 @@ APIRET ReadResponseFile(HAB hab, std::optional<std::string_view> path) {
 
 APIRET WriteResponseFile(HAB hab, std::string_view path) {
   try {
-    Report(hab, kTextWritingResponse);
+    Report(hab, kStrWritingResponseFile);
     if (APIRET rc = CreateTextFile(path, ResponseText(TheWorkplaceSettings()))) {
-      Report(hab, kTextInvalidFileSpec, {path});
+      Report(hab, kStrInvalidFileSpecification, {path});
       return rc;
     }
-    Report(hab, kTextResponseWritten);
+    Report(hab, kStrResponseFileWritten);
     return NO_ERROR;
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;

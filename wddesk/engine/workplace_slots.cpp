@@ -70,7 +70,7 @@ Occupation OccupationOf(const WorkplaceSlot& slot) {
 }
 
 void DeleteMember(HAB hab, const std::string& path, bool isDirectory) {
-  Report(hab, kTextDeleting, {path});
+  Report(hab, kStrDeleting, {path});
   if (isDirectory)
     DeleteTree(path);
   else
@@ -191,13 +191,13 @@ APIRET ChooseConfigCopy(std::string& name) {
 APIRET RemovePreviousWorkplace(HAB hab) {
   WorkplaceSettings& settings = TheWorkplaceSettings();
   settings.SetOperationAnchor(hab);
-  Report(hab, kTextRemovingImage);
+  Report(hab, kStrRemovingImage);
   APIRET lastError = NO_ERROR;
   auto remove = [&](const std::optional<std::string>& previous, const std::optional<std::string>& current,
                     bool isDirectory, ULONG place, void (WorkplaceSettings::*forget)(std::optional<std::string_view>)) {
     if (!IsSet(previous) || (current && SamePath(*previous, *current))) return;
     const std::string path = *previous;
-    Report(hab, kTextDeleting, {path});
+    Report(hab, kStrDeleting, {path});
     if (APIRET rc = isDirectory ? DeleteTree(path) : DeleteFiles(path)) {
       ReportError(hab, rc, place);
       lastError = rc;
@@ -210,7 +210,7 @@ APIRET RemovePreviousWorkplace(HAB hab) {
          &WorkplaceSettings::SetPreviousSystemProfile);
   remove(settings.PreviousDesktopDirectory(), settings.DesktopDirectory(), true, kPlaceDesktopDirectory,
          &WorkplaceSettings::SetPreviousDesktopDirectory);
-  Report(hab, kTextImageRemoved);
+  Report(hab, kStrImageRemoved);
   return lastError;
 }
 

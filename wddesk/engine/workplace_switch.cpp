@@ -46,7 +46,7 @@ void DeleteApplicationOf(HAB hab, std::string_view path, PCSZ application) {
 
 ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional<std::string_view> systemProfile) {
   WorkplaceSettings& settings = TheWorkplaceSettings();
-  Report(hab, kTextRestartingShell);
+  Report(hab, kStrRestartingShell);
   std::string user(userProfile.value_or(settings.UserProfile().value_or("")));
   std::string system(systemProfile.value_or(settings.SystemProfile().value_or("")));
   if (user.empty() || system.empty()) return 1;
@@ -54,19 +54,19 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
   const ProfilePair running = RunningPair(hab);
   settings.SetPreviousUserProfile(running.user);
   settings.SetPreviousSystemProfile(running.system);
-  Report(hab, kTextOldUserProfile, {running.user});
-  Report(hab, kTextOldSystemProfile, {running.system});
+  Report(hab, kStrOldUserProfile, {running.user});
+  Report(hab, kStrOldSystemProfile, {running.system});
 
   ULONG result = 0;
   ProfilePair target{running.user, running.system};
   if (APIRET rc = FullName(user, target.user)) {
     result = rc;
   } else {
-    Report(hab, kTextCheckingUserProfile);
+    Report(hab, kStrCheckingUserProfile);
     const ULONG check = CheckUserProfile(hab, target.user);
     if (check == kCheckOutOfMemory) return ERROR_NOT_ENOUGH_MEMORY;
     if (check != kUsableUserProfile) {
-      Report(hab, kTextInvalidUserProfile);
+      Report(hab, kStrInvalidUserProfile);
       return 1;
     }
   }
@@ -74,18 +74,18 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
 
   settings.SetUserProfile(target.user);
   settings.SetSystemProfile(target.system);
-  Report(hab, kTextNewUserProfile, {target.user});
-  Report(hab, kTextNewSystemProfile, {target.system});
+  Report(hab, kStrNewUserProfile, {target.user});
+  Report(hab, kStrNewSystemProfile, {target.system});
   PrepareShellRestart(hab, target.user, target.system);
 
-  Report(hab, kTextRestartingShellNow);
+  Report(hab, kStrRestartingWorkplaceShell);
   PRFPROFILE names{static_cast<ULONG>(target.user.size() + 1), target.user.data(),
                    static_cast<ULONG>(target.system.size() + 1), target.system.data()};
   if (PrfReset(hab, &names)) {
     result = 1;
     if (settings.UpdateConfigSys()) WriteConfigSysProfiles();
   }
-  Report(hab, kTextResetCompleted);
+  Report(hab, kStrCompletedReset);
   return result;
 }
 
@@ -103,7 +103,7 @@ ULONG SwitchWorkplace(HAB hab, std::optional<std::string_view> userProfile,
 APIRET WriteConfigSysProfiles() {
   try {
     const WorkplaceSettings& settings = TheWorkplaceSettings();
-    Report(settings.OperationAnchor(), kTextUpdating, {OnBootDrive(kConfigSysName)});
+    Report(settings.OperationAnchor(), kStrUpdating, {OnBootDrive(kConfigSysName)});
     return ReplaceConfigSysProfiles(settings.UserProfile().value_or(""), settings.SystemProfile().value_or(""));
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;

@@ -5,8 +5,8 @@
 
 #include "common/shared_log.h"
 #include "dos/os2err.h"
-#include "engine/operation_report.h"
 #include "engine/response_file.h"
+#include "reported_lines.h"
 #include "settings/workplace_settings.h"
 #include "test_prefix.h"
 
@@ -19,13 +19,11 @@ class ResponseFileTest : public os2::test::PrefixTest {
  protected:
   void SetUp() override {
     TheWorkplaceSettings() = WorkplaceSettings{};
-    SetReportObserver([this](std::string_view line) { reported.emplace_back(line); });
     // Several cases turn logging on; the log's pause between records only slows them.
     common::SetLogSeam({.pause = [](ULONG) {}, .clock = {}});
   }
   void TearDown() override {
     common::SetLogSeam({});
-    SetReportObserver(nullptr);
     TheWorkplaceSettings() = WorkplaceSettings{};
   }
   APIRET ReadText(const std::string& text) {
@@ -34,7 +32,7 @@ class ResponseFileTest : public os2::test::PrefixTest {
   }
 
   WorkplaceSettings& settings = TheWorkplaceSettings();
-  std::vector<std::string> reported;
+  test::ReportedLines reported;
 };
 
 TEST_F(ResponseFileTest, WritingAndReadingBackReproducesEveryValueInOrder) {
@@ -67,7 +65,7 @@ TEST_F(ResponseFileTest, WritingAndReadingBackReproducesEveryValueInOrder) {
             "CopyUserApplication = \"PM_Colors\"\r\n"
             "CopyUserApplication = \"Wendaro\"\r\n"
             "CopySystemApplication = \"PM_SPOOLER\"\r\n");
-  EXPECT_EQ(reported, (std::vector<std::string>{"Writing Response File", "Response file written"}));
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Writing Response File", "Response file written"}));
 
   settings = WorkplaceSettings{};
   settings.AppendAdditionalFile("C:\\FROM.PROFILE");
@@ -168,7 +166,7 @@ TEST_F(ResponseFileTest, CommentsBlankAndUnknownLinesChangeNothingAndLaterLinesW
             0u);
   EXPECT_EQ(settings.MaxGenerations(), 5u);
   EXPECT_EQ(settings.MaxWorkplaces(), 9u);
-  EXPECT_EQ(reported, (std::vector<std::string>{"Reading Response file", "Response file processed"}));
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Reading Response file", "Response file processed"}));
 }
 
 TEST_F(ResponseFileTest, TheFileReplacesTheListsOfTheSettingsProfile) {
@@ -200,7 +198,7 @@ TEST_F(ResponseFileTest, AFileThatCannotBeOpenedLeavesEverySettingAlone) {
 
 TEST_F(ResponseFileTest, AFileThatCannotBeCreatedIsReportedAndNotASuccess) {
   EXPECT_EQ(WriteResponseFile(0, "C:\\NO\\SUCH\\DIR\\SAVED.RSP"), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(reported, (std::vector<std::string>{"Writing Response File",
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Writing Response File",
                                                 "Invalid File Specification\n\rC:\\NO\\SUCH\\DIR\\SAVED.RSP"}));
 }
 

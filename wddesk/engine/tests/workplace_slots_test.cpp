@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "engine/operation_report.h"
 #include "engine/workplace_slots.h"
+#include "reported_lines.h"
 #include "settings/workplace_settings.h"
 #include "test_prefix.h"
 
@@ -25,10 +25,8 @@ class WorkplaceSlotsTest : public os2::test::PrefixTest {
  protected:
   void SetUp() override {
     TheWorkplaceSettings() = WorkplaceSettings{};
-    SetReportObserver([this](std::string_view line) { reported.emplace_back(line); });
   }
   void TearDown() override {
-    SetReportObserver(nullptr);
     TheWorkplaceSettings() = WorkplaceSettings{};
   }
 
@@ -77,7 +75,7 @@ class WorkplaceSlotsTest : public os2::test::PrefixTest {
   }
 
   WorkplaceSettings& settings = TheWorkplaceSettings();
-  std::vector<std::string> reported;
+  test::ReportedLines reported;
 };
 
 TEST_F(WorkplaceSlotsTest, GeneratedNamesKeepTheImageDirectoriesAndExtensions) {
@@ -179,7 +177,7 @@ TEST_F(WorkplaceSlotsTest, EmptyingAnOccupiedSlotReportsEachMemberAndClearsProte
   WorkplaceSlot chosen;
   ASSERT_EQ(Choose(chosen), 0u);
   EXPECT_FALSE(AnyMemberThere(Slot("D")));
-  EXPECT_EQ(reported, (std::vector<std::string>{"Deleting C:\\Desktop", "Deleting C:\\OS2\\OS2.INI",
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Deleting C:\\Desktop", "Deleting C:\\OS2\\OS2.INI",
                                                 "Deleting C:\\OS2\\OS2SYS.INI"}));
 }
 
@@ -238,7 +236,7 @@ TEST_F(WorkplaceSlotsTest, RemovePreviousWorkplaceDeletesOnlyWhatDiffers) {
   EXPECT_EQ(settings.OperationAnchor(), 7u);
   EXPECT_EQ(settings.PreviousUserProfile().value_or(""), "");
   EXPECT_EQ(settings.PreviousSystemProfile(), "C:\\OS2\\OS2SYS.INI");
-  EXPECT_EQ(reported, (std::vector<std::string>{"Removing Workplace Image...", "Deleting C:\\OS2\\OS2.INI",
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Removing Workplace Image...", "Deleting C:\\OS2\\OS2.INI",
                                                 "Deleting C:\\Desktop", "Workplace Image removed"}));
 }
 
@@ -250,7 +248,7 @@ TEST_F(WorkplaceSlotsTest, RemovePreviousWorkplaceOntoTheSameNamesDeletesNothing
   EXPECT_TRUE(fs::exists(Host(prefix, "C:\\Desktop\\Folder\\file")));
   EXPECT_TRUE(fs::exists(Host(prefix, "C:\\OS2\\OS2.INI")));
   EXPECT_TRUE(fs::exists(Host(prefix, "C:\\OS2\\OS2SYS.INI")));
-  EXPECT_EQ(reported, (std::vector<std::string>{"Removing Workplace Image...", "Workplace Image removed"}));
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Removing Workplace Image...", "Workplace Image removed"}));
 }
 
 TEST_F(WorkplaceSlotsTest, RemovePreviousWorkplaceReportsAFailedDeletionWithItsPlace) {
@@ -260,7 +258,7 @@ TEST_F(WorkplaceSlotsTest, RemovePreviousWorkplaceReportsAFailedDeletionWithItsP
   settings.SetPreviousUserProfile("D:\\OLD.INI");
   settings.SetUserProfile("C:\\OS2\\OS2.INI");
   EXPECT_EQ(RemovePreviousWorkplace(0), ERROR_WRITE_PROTECT);
-  EXPECT_EQ(reported, (std::vector<std::string>{"Removing Workplace Image...", "Deleting D:\\OLD.INI",
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Removing Workplace Image...", "Deleting D:\\OLD.INI",
                                                 "Error 19 occurred on line 4132", "Workplace Image removed"}));
 }
 

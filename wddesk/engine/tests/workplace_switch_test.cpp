@@ -7,8 +7,8 @@
 #include "dos/dos.h"
 #include "dos/state.h"
 #include "engine/config_sys.h"
-#include "engine/operation_report.h"
 #include "engine/workplace_switch.h"
+#include "reported_lines.h"
 #include "settings/workplace_settings.h"
 #include "test_running_profiles.h"
 
@@ -68,11 +68,9 @@ class WorkplaceSwitchTest : public os2::test::RunningProfilesTest {
   void SetUp() override {
     RunningProfilesTest::SetUp();
     TheWorkplaceSettings() = WorkplaceSettings{};
-    SetReportObserver([this](std::string_view line) { reported.emplace_back(line); });
     prefix.WriteHostFile("drives/C/CONFIG.SYS", kDefaultConfigSys);
   }
   void TearDown() override {
-    SetReportObserver(nullptr);
     TheWorkplaceSettings() = WorkplaceSettings{};
   }
   std::string ConfigSys() const { return prefix.ReadHostFile("drives/C/CONFIG.SYS"); }
@@ -110,7 +108,7 @@ class WorkplaceSwitchTest : public os2::test::RunningProfilesTest {
   }
 
   WorkplaceSettings& settings = TheWorkplaceSettings();
-  std::vector<std::string> reported;
+  test::ReportedLines reported;
 };
 
 TEST_F(WorkplaceSwitchTest, WriteConfigSysProfilesReplacesTheFileAndLeavesNoTemporaryFile) {
@@ -121,7 +119,7 @@ TEST_F(WorkplaceSwitchTest, WriteConfigSysProfilesReplacesTheFileAndLeavesNoTemp
   ASSERT_EQ(WriteConfigSysProfiles(), 0u);
   EXPECT_EQ(ConfigSys(), RewriteProfileLines(kDefaultConfigSys, "C:\\OS2\\OS21.INI", "C:\\OS2\\OS2SYS1.INI"));
   EXPECT_FALSE(TemporaryLeft());
-  EXPECT_EQ(reported, std::vector<std::string>{"Updating C:\\CONFIG.SYS"});
+  EXPECT_EQ(reported.Lines(), std::vector<std::string>{"Updating C:\\CONFIG.SYS"});
 }
 
 TEST_F(WorkplaceSwitchTest, AMissingConfigSysIsAccessDeniedAndCreatesNothing) {
@@ -177,7 +175,7 @@ TEST_F(WorkplaceSwitchTest, SwitchingResetsTheShellAndWritesConfigSys) {
     EXPECT_FALSE(HasApplication(path, "PM_Workplace:Restart")) << path;
   for (const char* path : {"C:\\OS2\\OS2SYS.INI", "C:\\OS2\\OS2SYS1.INI"})
     EXPECT_FALSE(HasApplication(path, "FolderWorkareaRunningObjects")) << path;
-  EXPECT_EQ(reported, (std::vector<std::string>{
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{
                           "Restarting the Workplace Shell", "Old User Profile is C:\\OS2\\OS2.INI",
                           "Old System Profile is C:\\OS2\\OS2SYS.INI", "Checking for Valid User Profile",
                           "New User Profile is C:\\OS2\\OS21.INI", "New System Profile is C:\\OS2\\OS2SYS1.INI",
@@ -206,7 +204,7 @@ TEST_F(WorkplaceSwitchTest, AnInvalidUserProfileLeavesTheRunningWorkplaceAndConf
   EXPECT_EQ(SwitchWorkplace(0, "C:\\OS2\\EMPTY.INI", "C:\\OS2\\OS2SYS1.INI"), 1u);
   EXPECT_EQ(os2::dos::CurrentSystemState().userProfile, os2::test::kRunningUserProfile);
   EXPECT_EQ(ConfigSys(), kDefaultConfigSys);
-  EXPECT_EQ(reported.back(), "Invalid User Profile");
+  EXPECT_EQ(reported.Lines().back(), "Invalid User Profile");
 }
 
 TEST_F(WorkplaceSwitchTest, AProfileThatIsNotThereIsNotCreatedAndNothingIsSwitched) {
