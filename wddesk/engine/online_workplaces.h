@@ -27,12 +27,17 @@ ULONG CheckUserProfile(HAB hab, std::string_view profile);
 
 // Deletes the named workplace's user profile, system profile and desktop
 // tree, each unless it is the running one ("in use by the active
-// workplace"). The list entry stays. 0 or the last error.
+// workplace"). When the running desktop cannot be resolved, the desktop of
+// a workplace that shares a running profile counts as in use. The list
+// entry stays. 0, the last error, or ERROR_FILE_NOT_FOUND for a name the
+// list does not hold (nothing is deleted then).
 APIRET RemoveOnlineWorkplace(HAB hab, std::string_view name);
 
 // Looks at the 36 generated slots beside the running profiles, then at the
 // default names, and enters or updates every workplace whose two profiles
-// and desktop directory exist. Polls the stop request once per candidate;
+// and desktop directory exist. A new entry is named after the desktop
+// directory without its extension (C:\Desktop3: Desktop3); a listed pair
+// whose desktop moved keeps its name. Polls the stop request once per candidate;
 // never deletes anything. 0, or 8 when memory runs out.
 APIRET DiscoverWorkplaces(HAB hab);
 
