@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/prefix.h"
 #include "file_utilities.h"
 #include "operation_report.h"
 #include "path_names.h"
 #include "settings/workplace_settings.h"
+#include "wps/handle_table.h"
 
 namespace wddesk {
 namespace {
@@ -122,6 +124,28 @@ std::optional<Choice> Choose(const std::vector<WorkplaceSlot>& candidates, const
   return oldest;
 }
 
+// What WinQueryObject answers for a directory: its file-system object
+// handle, which the shell gives a path the first time it is asked, or 0
+// while the shell is down.
+ULONG QueryShellObject(const std::string& path) {
+  const std::shared_ptr<const os2::dos::SystemConfig> system = os2::dos::CurrentSystem();
+  if (!system || !system->shellRunning) return 0;
+  USHORT handle = 0;
+  if (os2::wps::QueryPathHandle(path, handle) != NO_ERROR) return 0;
+  return os2::wps::FileSystemObjectHandle(handle);
+}
+
+// Makes the desktop directory (names converted as its file system needs),
+// asks the shell for its object, and removes it again.
+bool ShellTakesDesktop(const std::string& desktopDirectory) {
+  std::string path = desktopDirectory + "\\";
+  if (CreatePath(path) != NO_ERROR) return false;
+  path.pop_back();
+  const ULONG object = QueryShellObject(path);
+  DeleteTree(path);
+  return object != 0;
+}
+
 }  // namespace
 
 char SlotDigit(ULONG number) {
@@ -154,7 +178,11 @@ APIRET ChooseWorkplaceSlot(std::string& desktopDirectory, std::string& userProfi
   std::optional<Choice> choice = Choose(Candidates(settings, image, running), image, running);
   if (!choice) return ERROR_CANNOT_MAKE;
   if (choice->occupied) EmptySlot(hab, choice->slot, WorkplaceSlot{});
-  (void)create;
+  if (create && !ShellTakesDesktop(choice->slot.desktopDirectory)) {
+    Report(hab, kStrShellNotAvailable);
+    choice = Choice{image, true};
+    EmptySlot(hab, image, running);
+  }
   desktopDirectory = choice->slot.desktopDirectory;
   userProfile = choice->slot.userProfile;
   systemProfile = choice->slot.systemProfile;

@@ -17,9 +17,12 @@
 // candidates run out. An occupied slot is emptied before it is handed out
 // (deletion errors are not reported: the restore writes over what is left).
 //
-// With `create` (a restore), the desktop directory is made and the shell
-// asked for its object; if the shell gives none, the image's own slot is
-// taken instead and emptied, except members the running slot also has.
+// With `create` (a restore), the desktop directory is made (names converted
+// for its file system), the shell asked for its object, and the directory
+// removed again; the shell keeps the handle it gave. If the shell gives
+// none (it is down, or the directory could not be made), the image's own
+// slot is taken instead and emptied, except members the running slot also
+// has.
 //
 // CONFIG.SYS copies: CONFIG.WD0 .. CONFIG.WD9 in the boot drive's root.
 //

@@ -9,7 +9,8 @@
 #include "engine/workplace_slots.h"
 #include "reported_lines.h"
 #include "settings/workplace_settings.h"
-#include "test_prefix.h"
+#include "test_running_profiles.h"
+#include "wps/handle_table.h"
 
 namespace wddesk {
 namespace {
@@ -193,6 +194,42 @@ TEST_F(WorkplaceSlotsTest, RunningCompareWithoutRegardToCaseAndNoCandidateLeftIs
   settings.SetReuseDefaultNames(0);
   SetImage(Slot("0"));
   EXPECT_EQ(Choose(chosen), ERROR_CANNOT_MAKE);
+}
+
+TEST_F(WorkplaceSlotsTest, WithCreateTheShellIsAskedForTheNewDesktopDirectory) {
+  os2::test::MakeRunningProfiles(prefix);
+  settings.SetOperationAnchor(3);
+  SetImage(Slot("D"));
+  SetRunning(Slot("D"));
+  WorkplaceSlot chosen;
+  ASSERT_EQ(Choose(chosen, TRUE), 0u);
+  EXPECT_EQ(chosen.desktopDirectory, "C:\\Desktop0");
+  EXPECT_FALSE(fs::exists(Host(prefix, "C:\\Desktop0")));  // made for the test only
+  USHORT handle = 0;
+  EXPECT_EQ(os2::wps::FindPathHandle("C:\\Desktop0", handle), 0u);
+  EXPECT_TRUE(reported.Lines().empty());
+}
+
+TEST_F(WorkplaceSlotsTest, WithTheShellDownTheImageSlotIsTakenAndEmptiedButNotWhatRuns) {
+  os2::test::MakeRunningProfiles(prefix);
+  prefix.Configure([](os2::dos::SystemConfig& config) { config.shellRunning = false; });
+  const WorkplaceSlot image{"C:\\Desktop5", "C:\\OS2\\OS25.INI", "C:\\OS2\\OS2SYS.INI"};
+  settings.SetReuseDefaultNames(0);
+  SetImage(image);
+  SetRunning(Slot("D"));
+  Occupy(image, 1);
+
+  WorkplaceSlot chosen;
+  ASSERT_EQ(Choose(chosen, TRUE), 0u);
+  EXPECT_EQ(chosen.desktopDirectory, image.desktopDirectory);
+  EXPECT_EQ(chosen.userProfile, image.userProfile);
+  EXPECT_EQ(chosen.systemProfile, image.systemProfile);
+  EXPECT_FALSE(fs::exists(Host(prefix, "C:\\Desktop5")));
+  EXPECT_FALSE(fs::exists(Host(prefix, "C:\\OS2\\OS25.INI")));
+  EXPECT_TRUE(fs::exists(Host(prefix, "C:\\OS2\\OS2SYS.INI")));
+  EXPECT_FALSE(fs::exists(Host(prefix, "C:\\Desktop0")));
+  EXPECT_EQ(reported.Lines(), (std::vector<std::string>{"Workplace Shell Not Available", "Deleting C:\\Desktop5",
+                                                        "Deleting C:\\OS2\\OS25.INI"}));
 }
 
 // --- CONFIG.SYS copies ---------------------------------------------------------------
