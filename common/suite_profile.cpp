@@ -1,4 +1,4 @@
-#include "suite_profile.h"
+#include "common/suite_profile.h"
 
 #include <algorithm>
 #include <cstring>
