@@ -342,7 +342,7 @@ TEST_F(SharedLogTest, WritersRacingToCreateTheLogLoseNothing) {
 }
 
 TEST_F(SharedLogTest, SixteenProcessesAppendingAtOnce) {
-  { LogHolder create(kLog); }  // as above: appending, not creating
+  // The log does not exist yet: the writers race to create it, too.
   constexpr int kProcesses = 16;
   constexpr int kLines = 200;
   std::vector<std::unique_ptr<HelperProcess>> writers;
