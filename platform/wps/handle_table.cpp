@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -220,14 +221,16 @@ APIRET RunningSystemProfile(SystemProfile& out) {
 
 // One profile call per value, so a block is read as one consistent piece.
 bool ReadValue(PCSZ app, PCSZ key, Bytes& out) {
-  out.resize(kMaxHandleBlock);
+  static thread_local std::unique_ptr<std::byte[]> buffer(new std::byte[kMaxHandleBlock]);
   ULONG length = kMaxHandleBlock;
-  if (!PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, out.data(), &length)) {
-    out.clear();
-    return false;
-  }
-  out.resize(length);
+  out.clear();
+  if (!PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, buffer.get(), &length)) return false;
+  out.assign(buffer.get(), buffer.get() + length);
   return true;
+}
+
+bool SameBytes(const Bytes& a, const Bytes& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string BlockKey(std::size_t index) { return "BLOCK" + std::to_string(index + 1); }
@@ -273,7 +276,7 @@ APIRET LoadTable(Cache& cache) {
   Table& cached = cache.table;
   if (cache.valid && cache.prefix == profile.prefix && cache.systemProfile == profile.os2Path &&
       cached.app == fresh.app && cached.appNamed == fresh.appNamed &&
-      (hasFirst ? !cached.blocks.empty() && cached.blocks[0] == first : cached.blocks.empty()))
+      (hasFirst ? !cached.blocks.empty() && SameBytes(cached.blocks[0], first) : cached.blocks.empty()))
     return NO_ERROR;
   if (hasFirst) {
     fresh.blocks.push_back(std::move(first));
@@ -355,7 +358,7 @@ APIRET WriteTable(const std::string& systemProfile, Table& table) {
   if (!profile.Get()) return ERROR_WRITE_FAULT;
   bool ok = true;
   for (std::size_t i = blocks.size(); i-- > 0;) {
-    if (sameApp && i < table.blocks.size() && table.blocks[i] == blocks[i]) continue;
+    if (sameApp && i < table.blocks.size() && SameBytes(table.blocks[i], blocks[i])) continue;
     ok = ok && PrfWriteProfileData(profile.Get(), app.c_str(), BlockKey(i).c_str(), blocks[i].data(),
                                    static_cast<ULONG>(blocks[i].size()));
   }
