@@ -220,16 +220,24 @@ APIRET RunningSystemProfile(SystemProfile& out) {
 }
 
 // One profile call per value, so a block is read as one consistent piece.
-bool ReadValue(PCSZ app, PCSZ key, Bytes& out) {
+// The view lasts until the thread's next read.
+bool ReadValueView(PCSZ app, PCSZ key, std::span<const std::byte>& view) {
   static thread_local std::unique_ptr<std::byte[]> buffer(new std::byte[kMaxHandleBlock]);
   ULONG length = kMaxHandleBlock;
-  out.clear();
   if (!PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, buffer.get(), &length)) return false;
-  out.assign(buffer.get(), buffer.get() + length);
+  view = {buffer.get(), length};
   return true;
 }
 
-bool SameBytes(const Bytes& a, const Bytes& b) {
+bool ReadValue(PCSZ app, PCSZ key, Bytes& out) {
+  std::span<const std::byte> view;
+  out.clear();
+  if (!ReadValueView(app, key, view)) return false;
+  out.assign(view.begin(), view.end());
+  return true;
+}
+
+bool SameBytes(std::span<const std::byte> a, std::span<const std::byte> b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
@@ -271,15 +279,15 @@ APIRET LoadTable(Cache& cache) {
   if (APIRET rc = RunningSystemProfile(profile)) return rc;
   Table fresh;
   ReadActiveApp(fresh);
-  Bytes first;
-  bool hasFirst = ReadValue(fresh.app.c_str(), "BLOCK1", first);
+  std::span<const std::byte> first;
+  bool hasFirst = ReadValueView(fresh.app.c_str(), "BLOCK1", first);
   Table& cached = cache.table;
   if (cache.valid && cache.prefix == profile.prefix && cache.systemProfile == profile.os2Path &&
       cached.app == fresh.app && cached.appNamed == fresh.appNamed &&
       (hasFirst ? !cached.blocks.empty() && SameBytes(cached.blocks[0], first) : cached.blocks.empty()))
     return NO_ERROR;
   if (hasFirst) {
-    fresh.blocks.push_back(std::move(first));
+    fresh.blocks.emplace_back(first.begin(), first.end());
     for (std::size_t i = 1;; ++i) {
       Bytes block;
       if (!ReadValue(fresh.app.c_str(), BlockKey(i).c_str(), block)) break;
