@@ -84,8 +84,9 @@ ULONG ParseNumber(std::string_view token, int base) {
   return static_cast<ULONG>(value);
 }
 
+// Blanks, and the line end a reader turns into blanks.
 std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return text;
 }
 
