@@ -84,8 +84,9 @@ ULONG ParseNumber(std::string_view token, int base) {
   return static_cast<ULONG>(value);
 }
 
+// Blanks, and the line end a reader turns into blanks.
 std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return text;
 }
 
@@ -207,34 +208,52 @@ std::string ConfigSysHeaderLine(char bootDrive) {
   return Printf("CONFIGSYS \"%c:\\CONFIG.SYS\"\r\n", bootDrive);
 }
 
+// Numbers go through printf; texts are appended as they are, whatever
+// bytes they hold.
+static std::string Hex8(ULONG value) { return Printf("%8lX", static_cast<unsigned long>(value)); }
+static std::string Decimal8(ULONG value) { return Printf("%8lu", static_cast<unsigned long>(value)); }
+static std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  out += text;
+  out += '"';
+  return out;
+}
+static std::string DriveOs2(char bootDrive, std::string_view program) {
+  std::string out(1, bootDrive);
+  out += ":\\OS2\\";
+  out += program;
+  return out;
+}
+
 std::string DirRecord(ULONG attributes, ULONG objectHandle, std::string_view path) {
-  return Printf("DIR  %8lX,%8lX,\"%.*s\" \r\n", static_cast<unsigned long>(attributes),
-                static_cast<unsigned long>(objectHandle), static_cast<int>(path.size()), path.data());
+  return "DIR  " + Hex8(attributes) + "," + Hex8(objectHandle) + "," + Quoted(path) + " \r\n";
 }
 
 std::string FileRecord(ULONG attributes, ULONG size, std::string_view dataFile, std::string_view path,
                        ULONG objectHandle) {
-  return Printf("FILE %8lX,%8lu,\"%.*s\",\"%.*s\",%8lX \r\n", static_cast<unsigned long>(attributes),
-                static_cast<unsigned long>(size), static_cast<int>(dataFile.size()), dataFile.data(),
-                static_cast<int>(path.size()), path.data(), static_cast<unsigned long>(objectHandle));
+  return "FILE " + Hex8(attributes) + "," + Decimal8(size) + "," + Quoted(dataFile) + "," + Quoted(path) + "," +
+         Hex8(objectHandle) + " \r\n";
 }
 
 std::string EaRecord(ULONG size, std::string_view dataFile, std::string_view path) {
-  return Printf("EA   %8lX,%8lu,\"%.*s\",\"%.*s\" \r\n", 0ul, static_cast<unsigned long>(size),
-                static_cast<int>(dataFile.size()), dataFile.data(), static_cast<int>(path.size()), path.data());
+  return "EA   " + Hex8(0) + "," + Decimal8(size) + "," + Quoted(dataFile) + "," + Quoted(path) + " \r\n";
 }
 
 // --- Restore script lines -------------------------------------------------------------------
 std::string ScriptFirstLine() { return "IF %1.==. GOTO ERROR\r\n"; }
 
 std::string ScriptDirLine(std::string_view path) {
-  const int n = static_cast<int>(path.size());
-  return Printf("IF NOT EXIST \"%.*s\" MD \"%.*s\"\r\n", n, path.data(), n, path.data());
+  return "IF NOT EXIST " + Quoted(path) + " MD " + Quoted(path) + "\r\n";
+}
+
+static std::string ArchiveCopy(std::string_view dataFile) {
+  std::string out = "%1\\";
+  out += dataFile;
+  return Quoted(out);
 }
 
 std::string ScriptEaLine(char bootDrive, std::string_view path, std::string_view dataFile) {
-  return Printf("%c:\\OS2\\EAUTIL.EXE \"%.*s\" \"%%1\\%.*s\" /J /O /P \r\n", bootDrive,
-                static_cast<int>(path.size()), path.data(), static_cast<int>(dataFile.size()), dataFile.data());
+  return DriveOs2(bootDrive, "EAUTIL.EXE ") + Quoted(path) + " " + ArchiveCopy(dataFile) + " /J /O /P \r\n";
 }
 
 std::string AttribSwitches(ULONG attributes) {
@@ -247,12 +266,10 @@ std::string AttribSwitches(ULONG attributes) {
 }
 
 std::string ScriptFileLines(char bootDrive, std::string_view path, std::string_view dataFile, ULONG attributes) {
-  const int n = static_cast<int>(path.size());
-  const int d = static_cast<int>(dataFile.size());
-  std::string out = Printf("@ECHO Restoring \"%.*s\" \r\n", n, path.data());
-  out += Printf("%c:\\OS2\\ATTRIB \"%.*s\" -R -S -H \r\n", bootDrive, n, path.data());
-  out += Printf("COPY \"%%1\\%.*s\" \"%.*s\" /V /F >NUL\r\n", d, dataFile.data(), n, path.data());
-  out += Printf("%c:\\OS2\\ATTRIB \"%.*s\" %s \r\n", bootDrive, n, path.data(), AttribSwitches(attributes).c_str());
+  std::string out = "@ECHO Restoring " + Quoted(path) + " \r\n";
+  out += DriveOs2(bootDrive, "ATTRIB ") + Quoted(path) + " -R -S -H \r\n";
+  out += "COPY " + ArchiveCopy(dataFile) + " " + Quoted(path) + " /V /F >NUL\r\n";
+  out += DriveOs2(bootDrive, "ATTRIB ") + Quoted(path) + " " + AttribSwitches(attributes) + " \r\n";
   return out;
 }
 

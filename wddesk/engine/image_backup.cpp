@@ -98,8 +98,10 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
 APIRET FillDataFile(WorkplaceSettings& settings, std::string_view path, std::string_view dataPath,
                     std::optional<std::string_view> role) {
   if (!role) return DosCopy(path, dataPath, DCPY_EXISTING);
+  // Only "target not opened" can be told from a success (whose TRUE is 1,
+  // the code of a source that did not open).
   const ULONG copied = CopyProfileContents(Anchor(settings), *role, dataPath);
-  return copied == kCopySourceNotOpened || copied == kCopyTargetNotOpened ? ERROR_OPEN_FAILED : NO_ERROR;
+  return copied == kCopyTargetNotOpened ? ERROR_OPEN_FAILED : NO_ERROR;
 }
 
 APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,

@@ -28,9 +28,9 @@
 //    is made.
 //  - A missing archive location fails the backup with 163 and the error of
 //    the check, rather than ending silently as a success.
-//  - A running profile that cannot be copied at all (the profile or the
-//    data file would not open) fails its item with ERROR_OPEN_FAILED; a key
-//    that cannot be read is still left out silently.
+//  - A running profile whose data file cannot be opened as a profile fails
+//    its item with ERROR_OPEN_FAILED instead of leaving an empty profile in
+//    the set; a key that cannot be read is still left out silently.
 //  - A data file allocated for an item whose copy or attribute save failed
 //    is deleted again, so a failed backup leaves no data file behind.
 //  - A set that cannot be closed (its control file not published) is a
