@@ -1,7 +1,8 @@
 #include "workplace_slots.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
