@@ -1,10 +1,11 @@
-#include "suite_profile.h"
+#include "common/suite_profile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/text_buffer.h"
 #include "dos/dos.h"
 
 namespace common {
@@ -22,12 +23,6 @@ SuiteProfileState& State() {
 
 static constexpr char kIniFileKey[] = "INIFile";
 
-static void CopyWithZero(const std::string& text, ULONG bufferSize, char* buffer) {
-  if (!buffer || bufferSize == 0) return;
-  size_t count = std::min<size_t>(text.size(), bufferSize - 1);
-  std::memcpy(buffer, text.data(), count);
-  buffer[count] = '\0';
-}
 
 // The INIFile entry, read into a zeroed block of the larger of its size and
 // the caller's buffer, one byte more so that it always ends in a zero.

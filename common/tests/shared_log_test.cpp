@@ -270,7 +270,7 @@ void ExpectEveryLineWholeAndOnce(const std::string& contents, std::string_view s
                                  int writers, int linesEach) {
   ASSERT_EQ(contents.substr(0, 2), "\r\n");
   std::vector<std::string> records = SplitRecords(contents.substr(2));
-  ASSERT_EQ(records.size(), static_cast<size_t>(writers * linesEach));
+  EXPECT_EQ(records.size(), static_cast<size_t>(writers * linesEach));
   const std::regex layout(R"(\d{4}.\d\d.\d\d  \d\d.\d\d.\d\d   ,)" + std::string(station) +
                           R"(,,writer (\d\d) line (\d{3}) ([A-Z]{100}))");
   std::vector<int> nextLine(writers, 0);
@@ -342,6 +342,7 @@ TEST_F(SharedLogTest, WritersRacingToCreateTheLogLoseNothing) {
 }
 
 TEST_F(SharedLogTest, SixteenProcessesAppendingAtOnce) {
+  // The log does not exist yet: the writers race to create it, too.
   constexpr int kProcesses = 16;
   constexpr int kLines = 200;
   std::vector<std::unique_ptr<HelperProcess>> writers;

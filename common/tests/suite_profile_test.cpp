@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "suite_profile.h"
+#include "common/suite_profile.h"
 #include "test_running_profiles.h"
 
 namespace common {

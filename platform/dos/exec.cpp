@@ -67,26 +67,6 @@ std::vector<std::string> NameCandidates(std::string_view name) {
   return names;
 }
 
-std::string JoinOs2(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
-  return path + std::string(name);
-}
-
-std::vector<std::string> SplitList(std::string_view list) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = std::min(list.find(';', start), list.size());
-    std::string_view part = list.substr(start, end - start);
-    size_t first = part.find_first_not_of(" \t");
-    if (first != std::string_view::npos)
-      parts.emplace_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
-    start = end + 1;
-  }
-  return parts;
-}
-
 bool IsExistingFile(std::string_view os2Path, ResolvedPath& found) {
   return ResolvePath(os2Path, found) == NO_ERROR && found.exists && !found.isDirectory;
 }
@@ -110,10 +90,10 @@ APIRET FindProgram(std::string_view programName, ResolvedPath& found) {
     return ERROR_FILE_NOT_FOUND;
   }
   std::vector<std::string> dirs{""};
-  for (auto& dir : SplitList(EnvironmentValue(CurrentSystemState(), "PATH"))) dirs.push_back(dir);
+  for (auto& dir : SplitPathList(EnvironmentValue(CurrentSystemState(), "PATH"))) dirs.push_back(dir);
   for (const auto& dir : dirs)
     for (const auto& name : names)
-      if (IsExistingFile(JoinOs2(dir, name), found)) return NO_ERROR;
+      if (IsExistingFile(JoinPath(dir, name), found)) return NO_ERROR;
   return ERROR_FILE_NOT_FOUND;
 }
 

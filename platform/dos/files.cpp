@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -216,13 +218,15 @@ static void RemoveCreated(const ResolvedPath& path) {
   RemoveMeta(path.host);
 }
 
-// The new file's size, attributes and EAs are in place before any other
-// opener can look at it through the sharing locks.
-static APIRET FinishCreated(const ResolvedPath& path, const OpenRequest& request, int fd) {
-  if (APIRET rc = Truncate(fd, request.initialSize)) return rc;
-  if (APIRET rc = SetNewAttributes(path.host, request.attributes, false)) return rc;
-  if (APIRET rc = ApplyEas(path, request.eaop)) return rc;
-  return TakeShareLocks(fd, request.mode);
+// A new file is made under a temporary name (a ':' keeps it invisible),
+// sized and locked there, and only then linked in under its own name: no
+// other opener ever sees it unlocked, so racing creators cannot append to a
+// file that its creator is about to truncate or remove.
+static fs::path TemporaryNameFor(const fs::path& host) {
+  static std::atomic<unsigned> counter{0};
+  fs::path temporary = host;
+  temporary += ":new." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  return temporary;
 }
 
 // ERROR_FILE_EXISTS when another opener created the file first.
@@ -231,9 +235,18 @@ static APIRET CreateNew(const ResolvedPath& path, const OpenRequest& request,
   if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
   if (APIRET rc = CheckWritable(path)) return rc;
   if (APIRET rc = CheckCapacity(*path.driveConfig, request.initialSize)) return rc;
-  UniqueFd fd(::open(path.host.c_str(), HostOpenFlags(request, true) | O_CREAT | O_EXCL, 0666));
-  if (!fd.Valid()) return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
-  if (APIRET rc = FinishCreated(path, request, fd.Get())) {
+  const fs::path temporary = TemporaryNameFor(path.host);
+  UniqueFd fd(::open(temporary.c_str(), HostOpenFlags(request, true) | O_CREAT | O_EXCL, 0666));
+  if (!fd.Valid()) return LastHostError();
+  APIRET rc = Truncate(fd.Get(), request.initialSize);
+  if (rc == NO_ERROR) rc = TakeShareLocks(fd.Get(), request.mode);
+  if (rc == NO_ERROR && ::link(temporary.c_str(), path.host.c_str()) != 0)
+    rc = errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
+  ::unlink(temporary.c_str());
+  if (rc != NO_ERROR) return rc;
+  rc = SetNewAttributes(path.host, request.attributes, false);
+  if (rc == NO_ERROR) rc = ApplyEas(path, request.eaop);
+  if (rc != NO_ERROR) {
     fd.Reset();
     RemoveCreated(path);
     return rc;

@@ -59,19 +59,6 @@ std::string WithDllExtension(std::string_view name) {
   return file;
 }
 
-std::vector<std::string> SplitLibpath(std::string_view list) {
-  std::vector<std::string> dirs;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = std::min(list.find(';', start), list.size());
-    std::string_view dir = list.substr(start, end - start);
-    size_t first = dir.find_first_not_of(" \t");
-    if (first != std::string_view::npos) dirs.emplace_back(dir.substr(first, dir.find_last_not_of(" \t") - first + 1));
-    start = end + 1;
-  }
-  return dirs;
-}
-
 bool IsExistingFile(const std::string& os2Path, ResolvedPath& found) {
   return ResolvePath(os2Path, found) == NO_ERROR && found.exists && !found.isDirectory;
 }
@@ -84,10 +71,8 @@ APIRET FindModuleFile(std::string_view moduleName, ResolvedPath& found) {
     return found.exists && !found.isDirectory ? NO_ERROR : ERROR_FILE_NOT_FOUND;
   }
   const std::string file = WithDllExtension(moduleName);
-  for (const auto& dir : SplitLibpath(CurrentSystemState().libpath)) {
-    std::string path = dir;
-    if (path.back() != '\\' && path.back() != '/') path += '\\';
-    if (IsExistingFile(path + file, found)) return NO_ERROR;
+  for (const auto& dir : SplitPathList(CurrentSystemState().libpath)) {
+    if (IsExistingFile(JoinPath(dir, file), found)) return NO_ERROR;
   }
   return ERROR_FILE_NOT_FOUND;
 }

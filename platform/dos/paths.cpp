@@ -131,6 +131,26 @@ static void InitialiseCurrent(CurrentDirectories& current, const SystemConfig& s
   current.dirs[os2[0] - 'A'] = os2.substr(3);
 }
 
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+  return path + std::string(name);
+}
+
+std::vector<std::string> SplitPathList(std::string_view list) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = std::min(list.find(';', start), list.size());
+    std::string_view part = list.substr(start, end - start);
+    size_t first = part.find_first_not_of(" \t");
+    if (first != std::string_view::npos)
+      parts.emplace_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
+    start = end + 1;
+  }
+  return parts;
+}
+
 void ResetCurrentDirectories() {
   CurrentDirectories& current = Current();
   std::lock_guard lock(current.mutex);

@@ -61,6 +61,12 @@ APIRET MakeFullPath(std::string_view path, std::string& full);
 // The OS/2 path of a host path that lies on a mapped drive, else "".
 std::string Os2PathOfHost(const std::filesystem::path& host);
 
+// Joins a directory and a name with one backslash ("C:" + "X" → "C:X").
+std::string JoinPath(std::string_view directory, std::string_view name);
+// The directories of a ";"-separated list (PATH, LIBPATH), blanks trimmed,
+// empty entries dropped.
+std::vector<std::string> SplitPathList(std::string_view list);
+
 // Forgets the current drive and directories (they are taken afresh from the
 // host working directory on next use), for a process that switched prefix.
 void ResetCurrentDirectories();

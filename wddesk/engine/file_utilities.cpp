@@ -7,9 +7,12 @@
 
 #include "dos/dos.h"
 #include "dos/ealist.h"
+#include "dos/paths.h"
 
 namespace wddesk {
 namespace {
+
+using os2::dos::JoinPath;
 
 constexpr ULONG kAllFiles = FILE_ARCHIVED | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
 constexpr ULONG kProtectingBits = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
@@ -47,12 +50,6 @@ std::string DirectoryPart(std::string_view path) {
   return {};
 }
 
-std::string JoinPath(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
-  path += name;
-  return path;
-}
 
 APIRET ClearAttributes(const std::string& path) {
   FILESTATUS3 status{};

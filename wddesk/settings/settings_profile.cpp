@@ -5,11 +5,14 @@
 #include <new>
 #include <vector>
 
+#include "common/text_buffer.h"
 #include "dos/dos.h"
 #include "dos/paths.h"
 #include "workplace_settings.h"
 
 namespace wddesk {
+
+using common::CopyWithZero;
 
 namespace {
 struct SettingsProfileState {
@@ -24,13 +27,6 @@ SettingsProfileState& State() {
 
 static constexpr char kIniFileKey[] = "INIFile";
 
-// Copies `text` and its zero byte into the caller's buffer, cut short to fit.
-static void CopyWithZero(std::string_view text, ULONG bufferSize, char* buffer) {
-  if (!buffer || bufferSize == 0) return;
-  size_t count = std::min<size_t>(text.size(), bufferSize - 1);
-  std::memcpy(buffer, text.data(), count);
-  buffer[count] = '\0';
-}
 
 // An entry read into a zeroed block one byte longer than it, so that a value
 // without its zero byte still reads as a string.

@@ -1,0 +1,266 @@
+// The file-system handle table in the running system profile: the bytes it
+// leaves there, lookups, forgetting, moving, tables of several blocks, and
+// several processes adding records at once.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/os2err.h"
+#include "prf/prf.h"
+#include "test_running_profiles.h"
+#include "wps/handle_table.h"
+
+extern char** environ;
+
+namespace os2::wps {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HandleTableTest : public os2::test::RunningProfilesTest {
+ protected:
+  void MakeDir(const std::string& relativeToC) { fs::create_directories(prefix.DriveDir('C') / relativeToC); }
+
+  static std::string Value(PCSZ app, PCSZ key) {
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(HINI_SYSTEMPROFILE, app, key, &size)) return "<missing>";
+    std::string data(size, '\0');
+    PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, data.data(), &size);
+    return data;
+  }
+  static std::string Block(int number) {
+    return Value(kDefaultHandlesApp, ("BLOCK" + std::to_string(number)).c_str());
+  }
+  static USHORT Handle(const std::string& path) {
+    USHORT handle = 0;
+    EXPECT_EQ(QueryPathHandle(path, handle), NO_ERROR) << path;
+    return handle;
+  }
+  static std::string PathOf(USHORT handle) {
+    std::string path;
+    EXPECT_EQ(QueryHandlePath(handle, path), NO_ERROR) << handle;
+    return path;
+  }
+
+  pid_t Spawn(std::vector<std::string> words, const fs::path& output) {
+    words.insert(words.begin(), WPS_HANDLE_HELPER);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? child : -1;
+  }
+  static int Wait(pid_t child) {
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// A record as the table holds it.
+std::string Record(const char* tag, USHORT handle, USHORT parent, const std::string& name) {
+  std::string out(tag, 4);
+  auto put16 = [&out](USHORT value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8);
+  };
+  put16(1);
+  put16(handle);
+  put16(parent);
+  out.append(20, '\0');
+  put16(static_cast<USHORT>(name.size()));
+  out += name;
+  out += '\0';
+  return out;
+}
+
+TEST_F(HandleTableTest, FirstRequestWritesRecordsFromTheRootDown) {
+  MakeDir("Desktop/Sub Folder");
+  USHORT sub = Handle("c:\\desktop\\sub folder");
+  EXPECT_EQ(Handle("C:\\DESKTOP\\SUB FOLDER"), sub);  // asked again: the same
+
+  EXPECT_EQ(Value(kActiveHandlesApp, kHandlesAppNameKey), std::string("PM_Workplace:Handles0", 22));
+  std::string block = Block(1);
+  ASSERT_GE(block.size(), 4u);
+  EXPECT_EQ(block.substr(0, 2), std::string("\x03\x00", 2));  // highest handle given
+  EXPECT_NE(block.substr(2, 2), std::string("\0\0", 2));      // change stamp
+  // Host case is kept in the names.
+  EXPECT_EQ(block.substr(4), Record("DRIV", 1, 0, "C:") + Record("NODE", 1, 0, "C:") +
+                                 Record("NODE", 2, 1, "Desktop") + Record("NODE", 3, 2, "Sub Folder"));
+  EXPECT_EQ(Block(2), "<missing>");
+  EXPECT_EQ(sub, 3);
+  EXPECT_EQ(PathOf(sub), "C:\\Desktop\\Sub Folder");
+  EXPECT_EQ(PathOf(1), "C:\\");
+  EXPECT_EQ(FileSystemObjectHandle(sub), 0x30003u);
+}
+
+TEST_F(HandleTableTest, FailuresAddNothing) {
+  USHORT handle = 0;
+  EXPECT_EQ(QueryPathHandle("C:\\Missing", handle), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(QueryPathHandle("C:\\Missing\\Deeper", handle), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(QueryPathHandle("Q:\\", handle), ERROR_INVALID_DRIVE);
+  EXPECT_EQ(FindPathHandle("C:\\OS2", handle), ERROR_FILE_NOT_FOUND);
+  std::string path;
+  EXPECT_EQ(QueryHandlePath(7, path), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ForgetPath("C:\\OS2"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Value(kActiveHandlesApp, kHandlesAppNameKey), "<missing>");
+  EXPECT_EQ(Block(1), "<missing>");
+}
+
+TEST_F(HandleTableTest, ForgetRemovesTheRecordsBelowAndHandlesAreNotGivenAgain) {
+  MakeDir("A/B/C");
+  MakeDir("Other");
+  USHORT c = Handle("C:\\A\\B\\C");
+  USHORT other = Handle("C:\\Other");
+  ASSERT_EQ(ForgetPath("C:\\A\\B"), NO_ERROR);
+
+  USHORT handle = 0;
+  EXPECT_EQ(FindPathHandle("C:\\A\\B", handle), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindPathHandle("C:\\A\\B\\C", handle), ERROR_FILE_NOT_FOUND);
+  std::string path;
+  EXPECT_EQ(QueryHandlePath(c, path), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(PathOf(other), "C:\\Other");
+  USHORT again = Handle("C:\\A\\B\\C");
+  EXPECT_GT(again, other);  // neither B's nor C's old handle
+  std::vector<HandleEntry> entries;
+  ASSERT_EQ(ListHandles(entries), NO_ERROR);
+  EXPECT_EQ(entries.size(), 5u);  // C:, A, Other, and B, C anew
+}
+
+TEST_F(HandleTableTest, MovedObjectsKeepTheirHandles) {
+  MakeDir("From/Folder/Inside");
+  MakeDir("To/Folder");  // a stale record will sit where the folder goes
+  USHORT folder = Handle("C:\\From\\Folder");
+  USHORT inside = Handle("C:\\From\\Folder\\Inside");
+  USHORT stale = Handle("C:\\To\\Folder");
+  fs::remove(prefix.DriveDir('C') / "To/Folder");
+  fs::rename(prefix.DriveDir('C') / "From/Folder", prefix.DriveDir('C') / "To/Folder");
+
+  ASSERT_EQ(MovePathHandle("C:\\From\\Folder", "C:\\to\\folder"), NO_ERROR);
+  EXPECT_EQ(Handle("C:\\To\\Folder"), folder);
+  EXPECT_EQ(PathOf(inside), "C:\\To\\Folder\\Inside");
+  std::string path;
+  EXPECT_EQ(QueryHandlePath(stale, path), ERROR_INVALID_HANDLE);
+  USHORT handle = 0;
+  EXPECT_EQ(FindPathHandle("C:\\From\\Folder", handle), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_EQ(MovePathHandle("C:\\To\\Folder", "C:\\To\\Folder\\Inside\\Loop"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(MovePathHandle("C:\\", "C:\\Root"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(MovePathHandle("C:\\Never", "C:\\To\\Never"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(HandleTableTest, MoveToAnotherDriveCarriesTheSubtree) {
+  prefix.AddDrive('D');
+  MakeDir("Tree/Leaf");
+  USHORT tree = Handle("C:\\Tree");
+  USHORT leaf = Handle("C:\\Tree\\Leaf");
+  ASSERT_EQ(MovePathHandle("C:\\Tree", "D:\\Tree"), NO_ERROR);
+  EXPECT_EQ(PathOf(tree), "D:\\Tree");
+  EXPECT_EQ(PathOf(leaf), "D:\\Tree\\Leaf");
+  std::vector<HandleEntry> entries;
+  ASSERT_EQ(ListHandles(entries), NO_ERROR);
+  ASSERT_EQ(entries.size(), 4u);  // C:, then D: with Tree and Leaf
+  EXPECT_EQ(entries[0].path, "C:\\");
+  EXPECT_EQ(entries[1].path, "D:\\");
+  EXPECT_EQ(entries[3].path, "D:\\Tree\\Leaf");
+}
+
+TEST_F(HandleTableTest, LargeTablesSpanBlocksAndShrinkAgain) {
+  std::vector<std::string> paths;
+  std::string longName(120, 'n');
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = longName + std::to_string(i);
+    MakeDir("Many/" + name);
+    paths.push_back("C:\\Many\\" + name);
+  }
+  std::vector<USHORT> handles;
+  ASSERT_EQ(QueryPathHandles(paths, handles), NO_ERROR);
+  ASSERT_EQ(handles.size(), paths.size());
+  std::set<USHORT> distinct(handles.begin(), handles.end());
+  EXPECT_EQ(distinct.size(), paths.size());
+
+  int blocks = 0;
+  while (Block(blocks + 1) != "<missing>") {
+    EXPECT_LE(Block(blocks + 1).size(), kMaxHandleBlock);
+    ++blocks;
+  }
+  EXPECT_GE(blocks, 4);  // 2000 records of about 160 bytes
+  // Another process reads what was written.
+  fs::path output = prefix.dir() / "path.out";
+  ASSERT_EQ(Wait(Spawn({"path", std::to_string(handles[1999])}, output)), 0);
+  EXPECT_EQ(prefix.ReadHostFile("path.out"), paths[1999]);
+  EXPECT_EQ(PathOf(handles[1000]), paths[1000]);
+
+  ASSERT_EQ(ForgetPath("C:\\Many"), NO_ERROR);
+  EXPECT_EQ(Block(2), "<missing>");
+  std::vector<HandleEntry> entries;
+  ASSERT_EQ(ListHandles(entries), NO_ERROR);
+  EXPECT_EQ(entries.size(), 1u);
+}
+
+TEST_F(HandleTableTest, ATableWithoutActiveNameIsReadAndMovedToHandles0) {
+  std::string block = std::string("\x05\x00\x01\x02", 4) + Record("DRIV", 4, 0, "C:") + Record("NODE", 4, 0, "C:") +
+                      Record("NODE", 5, 4, "OS2");
+  ASSERT_TRUE(PrfWriteProfileData(HINI_SYSTEMPROFILE, kFallbackHandlesApp, "BLOCK1", block.data(),
+                                  static_cast<ULONG>(block.size())));
+  USHORT handle = 0;
+  ASSERT_EQ(FindPathHandle("C:\\os2", handle), NO_ERROR);
+  EXPECT_EQ(handle, 5);
+  MakeDir("New");
+  EXPECT_EQ(Handle("C:\\New"), 6);
+  EXPECT_EQ(Value(kActiveHandlesApp, kHandlesAppNameKey), std::string("PM_Workplace:Handles0", 22));
+  EXPECT_EQ(Block(1).substr(4), Record("DRIV", 4, 0, "C:") + Record("NODE", 4, 0, "C:") +
+                                    Record("NODE", 5, 4, "OS2") + Record("NODE", 6, 4, "New"));
+}
+
+TEST_F(HandleTableTest, AChangeByAnotherProcessIsSeen) {
+  MakeDir("Seen");
+  USHORT mine = Handle("C:\\OS2");  // caches the table in this process
+  fs::path output = prefix.dir() / "assign.out";
+  MakeDir("Seen/x.0");
+  ASSERT_EQ(Wait(Spawn({"assign", "C:\\Seen", "x", "1"}, output)), 0);
+  USHORT theirs = 0;
+  ASSERT_EQ(FindPathHandle("C:\\Seen\\x.0", theirs), NO_ERROR);
+  EXPECT_EQ(prefix.ReadHostFile("assign.out"), "C:\\Seen\\x.0 " + std::to_string(theirs) + "\n");
+  EXPECT_EQ(PathOf(mine), "C:\\OS2");
+}
+
+TEST_F(HandleTableTest, TwoProcessesAssigningAtOnceGetDistinctHandles) {
+  for (const char* tag : {"first", "second"})
+    for (int i = 0; i < 200; ++i) MakeDir(std::string("Race/") + tag + "." + std::to_string(i));
+  pid_t first = Spawn({"assign", "C:\\Race", "first", "200"}, prefix.dir() / "first.out");
+  pid_t second = Spawn({"assign", "C:\\Race", "second", "200"}, prefix.dir() / "second.out");
+  ASSERT_EQ(Wait(first), 0);
+  ASSERT_EQ(Wait(second), 0);
+
+  std::set<USHORT> given;
+  for (const char* name : {"first.out", "second.out"}) {
+    std::istringstream lines(prefix.ReadHostFile(name));
+    std::string path;
+    unsigned handle = 0;
+    while (lines >> path >> handle) {
+      given.insert(static_cast<USHORT>(handle));
+      EXPECT_EQ(PathOf(static_cast<USHORT>(handle)), path);  // what the table says now
+    }
+  }
+  EXPECT_EQ(given.size(), 400u);
+  std::vector<HandleEntry> entries;
+  ASSERT_EQ(ListHandles(entries), NO_ERROR);
+  EXPECT_EQ(entries.size(), 402u);  // C:, Race and the 400
+}
+
+}  // namespace
+}  // namespace os2::wps
