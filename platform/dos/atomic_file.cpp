@@ -40,7 +40,11 @@ APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte
   if (rc == NO_ERROR && ::fsync(fd) != 0) rc = LastHostError();
   if (::close(fd) != 0 && rc == NO_ERROR) rc = LastHostError();
   if (rc == NO_ERROR && ::rename(temporary.c_str(), target.c_str()) != 0) rc = LastHostError();
-  if (rc != NO_ERROR) ::unlink(temporary.c_str());
+  if (rc != NO_ERROR) {
+    ::unlink(temporary.c_str());
+    return rc;
+  }
+  NoteHostEntryAdded(target);
   return rc;
 }
 
@@ -77,6 +81,8 @@ APIRET ReplaceFile(std::string_view source, std::string_view target) {
   // at worst the new attributes, never loses its own contents.
   if (APIRET rc = MoveMeta(from.host, to.host)) return rc;
   if (::rename(from.host.c_str(), to.host.c_str()) != 0) return LastHostError();
+  NoteHostEntryRemoved(from.host);
+  NoteHostEntryAdded(to.host);
   return NO_ERROR;
 }
 

@@ -9,6 +9,7 @@
 #include "atomic_file.h"
 #include "errors.h"
 #include "os2err.h"
+#include "paths.h"
 
 namespace os2::dos {
 namespace fs = std::filesystem;
@@ -106,13 +107,19 @@ APIRET WriteMeta(const fs::path& hostObject, bool isDirectory, const ObjectMeta&
 }
 
 APIRET RemoveMeta(const fs::path& hostObject) {
-  if (::unlink(CompanionOf(hostObject).c_str()) != 0 && errno != ENOENT) return LastHostError();
+  const fs::path companion = CompanionOf(hostObject);
+  if (::unlink(companion.c_str()) != 0) return errno == ENOENT ? NO_ERROR : LastHostError();
+  NoteHostEntryRemoved(companion);
   return NO_ERROR;
 }
 
 APIRET MoveMeta(const fs::path& from, const fs::path& to) {
   fs::path source = CompanionOf(from), target = CompanionOf(to);
-  if (::rename(source.c_str(), target.c_str()) == 0) return NO_ERROR;
+  if (::rename(source.c_str(), target.c_str()) == 0) {
+    NoteHostEntryRemoved(source);
+    NoteHostEntryAdded(target);
+    return NO_ERROR;
+  }
   if (errno != ENOENT) return LastHostError();
   // The source has no companion: the target must not keep a stale one.
   return RemoveMeta(to);

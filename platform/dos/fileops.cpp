@@ -184,7 +184,10 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
     out.Reset();
     ::unlink(target.host.c_str());
     RemoveMeta(target.host);
+    NoteHostEntryRemoved(target.host);
+    return rc;
   }
+  if (rc == NO_ERROR && !target.exists) NoteHostEntryAdded(target.host);
   return rc;
 }
 
@@ -220,7 +223,10 @@ static APIRET CopyTree(const fs::path& source, FileSystemType sourceType, const 
   // Listed before the target exists, so a target inside the source is not
   // copied again.
   const std::vector<std::string> names = VisibleEntries(source, sourceType);
-  if (!target.exists && ::mkdir(target.host.c_str(), 0777) != 0) return LastHostError();
+  if (!target.exists) {
+    if (::mkdir(target.host.c_str(), 0777) != 0) return LastHostError();
+    NoteHostEntryAdded(target.host);
+  }
   ObjectMeta meta;
   if (APIRET rc = ReadMeta(source, true, meta)) return rc;
   if (APIRET rc = WriteMeta(target.host, true, meta)) return rc;
@@ -345,6 +351,8 @@ APIRET DosMove(std::string_view oldName, std::string_view newName) {
     ::rename(targetHost.c_str(), from.host.c_str());
     return rc;
   }
+  NoteHostEntryRemoved(from.host);
+  NoteHostEntryAdded(targetHost);
   return NO_ERROR;
 }
 
@@ -360,6 +368,7 @@ APIRET DosDelete(std::string_view fileName) {
   if (attributes & FILE_READONLY) return ERROR_ACCESS_DENIED;
   if (APIRET rc = CheckNotHeldOpen(path.host)) return rc;
   if (::unlink(path.host.c_str()) != 0) return LastHostError();
+  NoteHostEntryRemoved(path.host);
   return RemoveMeta(path.host);
 }
 
@@ -376,7 +385,9 @@ APIRET DosCreateDir(std::string_view dirName, EAOP2* eaop) {
   if (rc != NO_ERROR) {
     RemoveMeta(path.host);
     ::rmdir(path.host.c_str());
+    return rc;
   }
+  NoteHostEntryAdded(path.host);
   return rc;
 }
 
@@ -389,5 +400,6 @@ APIRET DosDeleteDir(std::string_view dirName) {
   if (IsCurrentDirectory(path)) return ERROR_CURRENT_DIRECTORY;
   if (APIRET rc = RemoveOrphanSideFiles(path.host, path.driveConfig->type)) return rc;
   if (::rmdir(path.host.c_str()) != 0) return LastHostError();
+  NoteHostEntryRemoved(path.host);
   return RemoveMeta(path.host);
 }

@@ -216,6 +216,7 @@ static APIRET OpenExisting(const ResolvedPath& path, const OpenRequest& request,
 static void RemoveCreated(const ResolvedPath& path) {
   ::unlink(path.host.c_str());
   RemoveMeta(path.host);
+  NoteHostEntryRemoved(path.host);
 }
 
 // A new file is made under a temporary name (a ':' keeps it invisible),
@@ -251,6 +252,7 @@ static APIRET CreateNew(const ResolvedPath& path, const OpenRequest& request,
     RemoveCreated(path);
     return rc;
   }
+  NoteHostEntryAdded(path.host);
   auto file = MakeOpenFile(std::move(fd), path, request);
   file->archiveKnownSet = true;
   action = FILE_CREATED;

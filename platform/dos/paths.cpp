@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "dos.h"
 #include "errors.h"
@@ -209,6 +210,88 @@ static size_t Os2Length(const std::vector<std::string>& components) {
   return components.empty() ? length : length - 1;
 }
 
+// --- Case-insensitive lookup of missing names -------------------------------------
+// A name that does not exist as given may still exist in another case, and
+// only a listing of the directory can tell. Listings are kept per host
+// directory and trusted while the directory's identity and modification
+// time are unchanged; the layer's own changes (NoteHostEntryAdded/Removed)
+// keep a listing current instead of throwing it away, so creating many
+// files in one large folder costs one listing, not one per file. A change
+// by another process within the file system's timestamp granularity of the
+// layer's own can go unseen: then only a lookup of that one new name in
+// another case misses.
+namespace {
+struct DirectoryListing {
+  struct timespec modified {};
+  ino_t inode = 0;
+  dev_t device = 0;
+  std::unordered_map<std::string, std::string> byUpperName;  // visible names
+};
+struct ListingCache {
+  std::mutex mutex;
+  std::unordered_map<std::string, DirectoryListing> listings;  // key: type + host dir
+};
+ListingCache& Listings() {
+  static ListingCache cache;
+  return cache;
+}
+constexpr size_t kMaxCachedListings = 512;
+
+std::string ListingKey(const fs::path& dir, FileSystemType type) {
+  return std::string(1, static_cast<char>('0' + static_cast<int>(type))) + dir.string();
+}
+
+bool SameDirectoryState(const DirectoryListing& listing, const struct stat& info) {
+  return listing.inode == info.st_ino && listing.device == info.st_dev &&
+         listing.modified.tv_sec == info.st_mtim.tv_sec && listing.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+// Reads the directory; `info` is its state taken before the read, so a
+// change during the read shows as a changed state next time.
+bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& info, DirectoryListing& listing) {
+  DIR* handle = ::opendir(dir.c_str());
+  if (!handle) return false;
+  listing = DirectoryListing{};
+  listing.modified = info.st_mtim;
+  listing.inode = info.st_ino;
+  listing.device = info.st_dev;
+  while (dirent* entry = ::readdir(handle)) {
+    std::string_view name = entry->d_name;
+    if (!IsVisibleHostName(name, type)) continue;
+    listing.byUpperName.emplace(UpperName(name), std::string(name));
+  }
+  ::closedir(handle);
+  return true;
+}
+
+void NoteHostChange(const fs::path& hostObject, bool added) {
+  const fs::path dir = hostObject.parent_path();
+  const std::string name = hostObject.filename().string();
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  for (int t = 0; t < 3; ++t) {
+    auto type = static_cast<FileSystemType>(t);
+    auto it = cache.listings.find(ListingKey(dir, type));
+    if (it == cache.listings.end()) continue;
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0 || info.st_ino != it->second.inode) {
+      cache.listings.erase(it);
+      continue;
+    }
+    it->second.modified = info.st_mtim;
+    if (!IsVisibleHostName(name, type)) continue;
+    if (added)
+      it->second.byUpperName.emplace(UpperName(name), name);
+    else if (auto entry = it->second.byUpperName.find(UpperName(name));
+             entry != it->second.byUpperName.end() && entry->second == name)
+      it->second.byUpperName.erase(entry);
+  }
+}
+}  // namespace
+
+void NoteHostEntryAdded(const fs::path& hostObject) { NoteHostChange(hostObject, true); }
+void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObject, false); }
+
 // The name of `wanted` in host directory `dir`: the exact name when it
 // exists, else a visible entry equal to it without regard to case.
 static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSystemType type,
@@ -218,19 +301,27 @@ static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSy
     found = wanted;
     return true;
   }
-  DIR* handle = ::opendir(dir.c_str());
-  if (!handle) return false;
-  bool ok = false;
-  while (dirent* entry = ::readdir(handle)) {
-    std::string_view name = entry->d_name;
-    if (!NamesEqual(name, wanted) || !IsVisibleHostName(name, type)) continue;
-    if (::stat((dir / entry->d_name).c_str(), &info) != 0) continue;
-    found = entry->d_name;
-    ok = true;
-    break;
+  struct stat dirInfo {};
+  if (::stat(dir.c_str(), &dirInfo) != 0) return false;
+  std::string actual;
+  {
+    ListingCache& cache = Listings();
+    std::lock_guard lock(cache.mutex);
+    const std::string key = ListingKey(dir, type);
+    auto it = cache.listings.find(key);
+    if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
+      if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+      DirectoryListing listing;
+      if (!ReadListing(dir, type, dirInfo, listing)) return false;
+      it = cache.listings.insert_or_assign(key, std::move(listing)).first;
+    }
+    auto entry = it->second.byUpperName.find(UpperName(wanted));
+    if (entry == it->second.byUpperName.end()) return false;
+    actual = entry->second;
   }
-  ::closedir(handle);
-  return ok;
+  if (::stat((dir / actual).c_str(), &info) != 0) return false;
+  found = actual;
+  return true;
 }
 
 APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {

@@ -67,6 +67,12 @@ std::string JoinPath(std::string_view directory, std::string_view name);
 // empty entries dropped.
 std::vector<std::string> SplitPathList(std::string_view list);
 
+// The layer's own changes to host directories, so that the per-directory
+// listings behind case-insensitive lookups stay current without a re-read.
+// Forgetting a call only costs a re-read, never a wrong answer.
+void NoteHostEntryAdded(const std::filesystem::path& hostObject);
+void NoteHostEntryRemoved(const std::filesystem::path& hostObject);
+
 // Forgets the current drive and directories (they are taken afresh from the
 // host working directory on next use), for a process that switched prefix.
 void ResetCurrentDirectories();

@@ -2,6 +2,10 @@
 // directories.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "dos/companion.h"
@@ -114,6 +118,48 @@ TEST_F(PathsTest, NotReadyDriveAnswers21) {
   prefix.Configure([](SystemConfig& config) { config.drives['C'].notReady = true; });
   ResolvedPath resolved;
   EXPECT_EQ(ResolvePath("C:\\x", resolved), ERROR_NOT_READY);
+}
+
+}  // namespace
+
+namespace {
+
+class ListingCacheTest : public os2::test::PrefixTest {
+ protected:
+  bool ExistsAs(const char* path, const char* expectedName) {
+    ResolvedPath resolved;
+    if (ResolvePath(path, resolved) != NO_ERROR || !resolved.exists) return false;
+    return resolved.Name() == expectedName;
+  }
+  static void CreateThroughLayer(const char* path) {
+    HFILE file = 0;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE),
+              NO_ERROR);
+    DosClose(file);
+  }
+};
+
+// Lookups in another case come from a kept listing: it must follow the
+// layer's own changes and notice the host's.
+TEST_F(ListingCacheTest, CaseInsensitiveLookupsFollowEveryChange) {
+  ASSERT_EQ(DosCreateDir("C:\\Big"), NO_ERROR);
+  CreateThroughLayer("C:\\Big\\Alpha");
+  EXPECT_TRUE(ExistsAs("C:\\BIG\\ALPHA", "Alpha"));
+
+  prefix.WriteHostFile("drives/C/Big/Beta", "made on the host");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (prefix.DriveDir('C') / "Big").c_str(), later, 0), 0);
+  EXPECT_TRUE(ExistsAs("C:\\big\\BETA", "Beta"));
+
+  CreateThroughLayer("C:\\Big\\Gamma");
+  EXPECT_TRUE(ExistsAs("C:\\Big\\GAMMA", "Gamma"));
+  ASSERT_EQ(DosMove("C:\\Big\\Gamma", "C:\\Big\\Delta"), NO_ERROR);
+  EXPECT_FALSE(ExistsAs("C:\\Big\\GAMMA", "Gamma"));
+  EXPECT_TRUE(ExistsAs("C:\\Big\\DELTA", "Delta"));
+  ASSERT_EQ(DosDelete("C:\\Big\\delta"), NO_ERROR);
+  EXPECT_FALSE(ExistsAs("C:\\Big\\DELTA", "Delta"));
 }
 
 }  // namespace
