@@ -19,7 +19,8 @@ static std::string TemporarySuffix() {
   return ":tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
-APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte> contents) {
+APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte> contents,
+                               Durability durability) {
   fs::path temporary = target;
   temporary += TemporarySuffix();
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -37,7 +38,7 @@ APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte
     data += written;
     left -= static_cast<size_t>(written);
   }
-  if (rc == NO_ERROR && ::fsync(fd) != 0) rc = LastHostError();
+  if (rc == NO_ERROR && durability == Durability::Flushed && ::fsync(fd) != 0) rc = LastHostError();
   if (::close(fd) != 0 && rc == NO_ERROR) rc = LastHostError();
   if (rc == NO_ERROR && ::rename(temporary.c_str(), target.c_str()) != 0) rc = LastHostError();
   if (rc != NO_ERROR) {

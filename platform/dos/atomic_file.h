@@ -13,10 +13,15 @@
 
 namespace os2::dos {
 
+enum class Durability {
+  Flushed,    // on disk before the rename: survives a crash (profiles, CONFIG.SYS)
+  RenameOnly  // atomic for every reader, but a crash may leave the old file
+};
+
 // Host-level: writes `contents` to `target` atomically. The temporary name
 // holds a ':' so no OS/2 program can ever see it.
-APIRET WriteHostFileAtomically(const std::filesystem::path& target,
-                               std::span<const std::byte> contents);
+APIRET WriteHostFileAtomically(const std::filesystem::path& target, std::span<const std::byte> contents,
+                               Durability durability = Durability::Flushed);
 
 // OS/2-level: the same for an OS/2 path. The file keeps its EAs and
 // attributes and gets the archive bit; a read-only file fails with 5.

@@ -103,7 +103,10 @@ APIRET WriteMeta(const fs::path& hostObject, bool isDirectory, const ObjectMeta&
   std::memcpy(bytes.data(), kMagic, 4);
   for (int i = 0; i < 4; ++i) bytes[4 + i] = std::byte((attributes >> (8 * i)) & 0xFF);
   bytes.insert(bytes.end(), list.begin(), list.end());
-  return WriteHostFileAtomically(CompanionOf(hostObject), bytes);
+  // Attributes and EAs change with every file a backup or restore writes; a
+  // flush for each would cost more than the copy. The rename keeps readers
+  // from ever seeing a torn companion.
+  return WriteHostFileAtomically(CompanionOf(hostObject), bytes, Durability::RenameOnly);
 }
 
 APIRET RemoveMeta(const fs::path& hostObject) {
@@ -130,7 +133,7 @@ APIRET CopyMeta(const fs::path& from, const fs::path& to) {
   bool missing = false;
   if (APIRET rc = ReadWholeFile(CompanionOf(from), bytes, missing)) return rc;
   if (missing) return RemoveMeta(to);
-  return WriteHostFileAtomically(CompanionOf(to), bytes);
+  return WriteHostFileAtomically(CompanionOf(to), bytes, Durability::RenameOnly);
 }
 
 }  // namespace os2::dos
