@@ -158,10 +158,19 @@ APIRET AllocateAbstractHandle(HOBJECT& object) {
       highest = std::max<ULONG>(highest, value);
     }
   }
-  for (ULONG candidate = highest + 1; candidate <= 0xFFFF; ++candidate)
-    if (!used[candidate]) return object = AbstractObjectHandle(static_cast<USHORT>(candidate)), NO_ERROR;
-  for (ULONG candidate = 1; candidate <= 0xFFFF; ++candidate)
-    if (!used[candidate]) return object = AbstractObjectHandle(static_cast<USHORT>(candidate)), NO_ERROR;
+  // A destroyed object's handle is not given again soon: references to it
+  // (shadows, object IDs of other profiles) must not find a new object.
+  ULONG lastGiven = static_cast<ULONG>(PrfQueryProfileInt(HINI_USERPROFILE, kAbstractCounterApp, kLastGivenKey, 0));
+  ULONG start = std::max(highest, lastGiven & 0xFFFF);
+  for (ULONG step = 1; step <= 0xFFFF; ++step) {
+    ULONG candidate = (start + step - 1) % 0xFFFF + 1;
+    if (used[candidate]) continue;
+    std::string text = std::to_string(candidate);
+    if (!PrfWriteProfileString(HINI_USERPROFILE, kAbstractCounterApp, kLastGivenKey, text.c_str()))
+      return ERROR_WRITE_FAULT;
+    object = AbstractObjectHandle(static_cast<USHORT>(candidate));
+    return NO_ERROR;
+  }
   return ERROR_NOT_ENOUGH_MEMORY;
 }
 

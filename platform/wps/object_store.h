@@ -13,6 +13,9 @@
 //                              handles in the folder's order
 //      PM_Workplace:FolderPos  "%lu" of a folder's handle + suffix -> its
 //                              window position (WinStoreWindowPos)
+//      PM_Abstract:Counter     LastGiven: the last abstract handle given
+//                              (decimal), so a destroyed object's handle is
+//                              not given again until the numbers wrap
 //  - System profile:
 //      PM_Objects:ClassTable   registered classes, "class\0module\0" pairs
 //      PM_Objects:ClassReplace replacements, "old\0new\0" pairs
@@ -48,6 +51,8 @@ inline constexpr ULONG kAbstractHandleClass = 2;
 inline constexpr char kLocationApp[] = "PM_Workplace:Location";
 inline constexpr char kAbstractObjectsApp[] = "PM_Abstract:Objects";
 inline constexpr char kFolderContentApp[] = "PM_Abstract:FldrContent";
+inline constexpr char kAbstractCounterApp[] = "PM_Abstract:Counter";
+inline constexpr char kLastGivenKey[] = "LastGiven";
 inline constexpr char kFolderPosApp[] = "PM_Workplace:FolderPos";
 inline constexpr char kObjectsApp[] = "PM_Objects";
 inline constexpr char kClassTableKey[] = "ClassTable";
@@ -86,8 +91,8 @@ class StoreLock {
 };
 
 // --- Abstract objects (user profile) --------------------------------------------------
-// The lowest free abstract handle above the highest in use (wrapping to the
-// lowest free one); the caller holds the lock and writes the record.
+// The next free abstract handle after the highest in use and the last
+// given (wrapping round); the caller holds the lock and writes the record.
 APIRET AllocateAbstractHandle(HOBJECT& object);
 bool ReadAbstractRecord(HOBJECT object, Bytes& bytes);
 APIRET WriteAbstractRecord(HOBJECT object, const Bytes& bytes);
