@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -219,15 +220,25 @@ APIRET RunningSystemProfile(SystemProfile& out) {
 }
 
 // One profile call per value, so a block is read as one consistent piece.
-bool ReadValue(PCSZ app, PCSZ key, Bytes& out) {
-  out.resize(kMaxHandleBlock);
+// The view lasts until the thread's next read.
+bool ReadValueView(PCSZ app, PCSZ key, std::span<const std::byte>& view) {
+  static thread_local std::unique_ptr<std::byte[]> buffer(new std::byte[kMaxHandleBlock]);
   ULONG length = kMaxHandleBlock;
-  if (!PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, out.data(), &length)) {
-    out.clear();
-    return false;
-  }
-  out.resize(length);
+  if (!PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, buffer.get(), &length)) return false;
+  view = {buffer.get(), length};
   return true;
+}
+
+bool ReadValue(PCSZ app, PCSZ key, Bytes& out) {
+  std::span<const std::byte> view;
+  out.clear();
+  if (!ReadValueView(app, key, view)) return false;
+  out.assign(view.begin(), view.end());
+  return true;
+}
+
+bool SameBytes(std::span<const std::byte> a, std::span<const std::byte> b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string BlockKey(std::size_t index) { return "BLOCK" + std::to_string(index + 1); }
@@ -268,15 +279,15 @@ APIRET LoadTable(Cache& cache) {
   if (APIRET rc = RunningSystemProfile(profile)) return rc;
   Table fresh;
   ReadActiveApp(fresh);
-  Bytes first;
-  bool hasFirst = ReadValue(fresh.app.c_str(), "BLOCK1", first);
+  std::span<const std::byte> first;
+  bool hasFirst = ReadValueView(fresh.app.c_str(), "BLOCK1", first);
   Table& cached = cache.table;
   if (cache.valid && cache.prefix == profile.prefix && cache.systemProfile == profile.os2Path &&
       cached.app == fresh.app && cached.appNamed == fresh.appNamed &&
-      (hasFirst ? !cached.blocks.empty() && cached.blocks[0] == first : cached.blocks.empty()))
+      (hasFirst ? !cached.blocks.empty() && SameBytes(cached.blocks[0], first) : cached.blocks.empty()))
     return NO_ERROR;
   if (hasFirst) {
-    fresh.blocks.push_back(std::move(first));
+    fresh.blocks.emplace_back(first.begin(), first.end());
     for (std::size_t i = 1;; ++i) {
       Bytes block;
       if (!ReadValue(fresh.app.c_str(), BlockKey(i).c_str(), block)) break;
@@ -355,7 +366,7 @@ APIRET WriteTable(const std::string& systemProfile, Table& table) {
   if (!profile.Get()) return ERROR_WRITE_FAULT;
   bool ok = true;
   for (std::size_t i = blocks.size(); i-- > 0;) {
-    if (sameApp && i < table.blocks.size() && table.blocks[i] == blocks[i]) continue;
+    if (sameApp && i < table.blocks.size() && SameBytes(table.blocks[i], blocks[i])) continue;
     ok = ok && PrfWriteProfileData(profile.Get(), app.c_str(), BlockKey(i).c_str(), blocks[i].data(),
                                    static_cast<ULONG>(blocks[i].size()));
   }

@@ -34,7 +34,10 @@
 // changed block in one write-back of the profile before releasing the lock,
 // so no process loses another's records and a reader in another process sees
 // the old table or the new one. Lookups that change nothing use a copy
-// cached per process, checked against the header's stamp on every call.
+// cached per process, kept while BLOCK1 reads the same (its stamp changes
+// with every write of this layer; a foreign writer must change BLOCK1 too).
+// When a write-back fails, its blocks stay waiting in the profile layer of
+// this process (written with the next write-back of that profile).
 //
 // Every call returns NO_ERROR or an OS/2 code: the path's own error from
 // the drive layer (2, 3, 15, 21, 123, 206 ...), ERROR_FILE_NOT_FOUND for a

@@ -1,0 +1,116 @@
+// Handles for 10,000 existing directories asked through the shell's handle
+// table: the first time (each one assigned and written to the running
+// system profile) and again (looked up), beside a plain stat of the same
+// directories. The ratios (handle time) / (stat time) are printed at the end.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/prefix.h"
+#include "dos/state.h"
+#include "prf/prf.h"
+#include "wps/handle_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGroups = 100;
+constexpr int kPerGroup = 100;
+
+struct BenchPrefix {
+  fs::path dir;
+  std::vector<std::string> os2Paths;
+  std::vector<fs::path> hostPaths;
+
+  BenchPrefix() {
+    std::string pattern = (fs::temp_directory_path() / "wendaro-bench-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+    ::setenv("OS2_PREFIX", dir.c_str(), 1);
+    os2::dos::SystemConfig config = os2::dos::DefaultSystemConfig(dir);
+    fs::path drive = config.drives['C'].hostDir;
+    fs::create_directories(drive / "OS2");
+    os2::dos::SaveSystemConfig(dir, config);
+    os2::dos::ReloadSystem();
+    os2::dos::SystemState state = os2::dos::CurrentSystemState();
+    state.userProfile = "C:\\OS2\\OS2.INI";
+    state.systemProfile = "C:\\OS2\\OS2SYS.INI";
+    os2::dos::UpdateSystemState(state);
+    PrfWriteProfileString(HINI_SYSTEMPROFILE, "PM_Bench", "Made", "yes");
+    for (int g = 0; g < kGroups; ++g) {
+      for (int d = 0; d < kPerGroup; ++d) {
+        std::string group = "Group " + std::to_string(g);
+        std::string name = "Directory " + std::to_string(d);
+        fs::create_directories(drive / "Bench" / group / name);
+        os2Paths.push_back("C:\\Bench\\" + group + "\\" + name);
+        hostPaths.push_back(drive / "Bench" / group / name);
+      }
+    }
+  }
+  ~BenchPrefix() { fs::remove_all(dir); }
+};
+
+BenchPrefix& Prefix() {
+  static BenchPrefix prefix;
+  return prefix;
+}
+
+double statSeconds = 0, firstSeconds = 0, againSeconds = 0;
+
+void AskAll(benchmark::State& state) {
+  for (const std::string& path : Prefix().os2Paths) {
+    USHORT handle = 0;
+    if (os2::wps::QueryPathHandle(path, handle) != 0 || handle == 0) {
+      state.SkipWithError("no handle");
+      return;
+    }
+    benchmark::DoNotOptimize(handle);
+  }
+}
+
+template <typename Body>
+void Timed(benchmark::State& state, double& seconds, Body body) {
+  Prefix();
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    body(state);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds = total / static_cast<double>(state.iterations());
+  state.counters["directories"] = static_cast<double>(Prefix().os2Paths.size());
+}
+
+void BM_PlainStat(benchmark::State& state) {
+  Timed(state, statSeconds, [](benchmark::State&) {
+    struct stat info {};
+    for (const fs::path& host : Prefix().hostPaths) benchmark::DoNotOptimize(::stat(host.c_str(), &info));
+  });
+}
+
+void BM_HandlesFirstTime(benchmark::State& state) { Timed(state, firstSeconds, AskAll); }
+void BM_HandlesAgain(benchmark::State& state) { Timed(state, againSeconds, AskAll); }
+
+}  // namespace
+
+BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandlesFirstTime)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandlesAgain)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (statSeconds > 0 && firstSeconds > 0 && againSeconds > 0) {
+    std::printf("10,000 directories: stat %.2f ms, handles first time %.1f ms (ratio %.0f), again %.2f ms (ratio %.1f)\n",
+                statSeconds * 1e3, firstSeconds * 1e3, firstSeconds / statSeconds, againSeconds * 1e3,
+                againSeconds / statSeconds);
+  }
+  return 0;
+}
