@@ -42,9 +42,11 @@ struct Registry {
   SOMClass* rootClass = nullptr;  // "SOMClass": the class of class objects
 };
 
+// Class objects live as long as the process (objects of theirs may be
+// destroyed at its very end), so the registry is never torn down.
 Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 SOMClass* RootClass();
