@@ -204,7 +204,9 @@ BOOL StartShell(StartReport* report) {
   DropObjectCache();
   if (!ShellAvailable()) return FALSE;
   InstallObjects(report);
-  return ObjectOfId("<WP_DESKTOP>") != 0;
+  // A pair without a desktop still runs (OS/2 shows an empty screen and
+  // lets the user switch again); only a shell that is down fails the start.
+  return TRUE;
 }
 
 APIRET BootSystem(StartReport* report) {

@@ -36,7 +36,8 @@ struct StartReport {
   std::vector<std::string> failed;   // install entries that failed
 };
 
-// TRUE when the shell is up on the running pair (the desktop exists).
+// Starts the shell on the running pair (creating what PM_InstallObject asks
+// for); FALSE only when the shell is down.
 BOOL StartShell(StartReport* report = nullptr);
 // NO_ERROR, or the error reading CONFIG.SYS / saving the system state.
 APIRET BootSystem(StartReport* report = nullptr);
