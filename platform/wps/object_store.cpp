@@ -271,11 +271,13 @@ static APIRET WriteEas(std::string_view os2Path, const dos::EaSet& eas) {
 
 // A typed value: type word, 16-bit length, the bytes.
 static Bytes TypedValue(USHORT type, std::span<const std::byte> data) {
-  Bytes out;
-  if (data.empty()) return out;  // an empty value removes the attribute
-  Put16(out, type);
-  Put16(out, static_cast<ULONG>(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
+  if (data.empty()) return {};  // an empty value removes the attribute
+  Bytes out(4 + data.size());
+  out[0] = std::byte(type & 0xFF);
+  out[1] = std::byte(type >> 8);
+  out[2] = std::byte(data.size() & 0xFF);
+  out[3] = std::byte((data.size() >> 8) & 0xFF);
+  std::copy(data.begin(), data.end(), out.begin() + 4);
   return out;
 }
 
