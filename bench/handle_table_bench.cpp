@@ -1,5 +1,5 @@
-// Handles for 10,000 existing directories asked through the shell's handle
-// table: the first time (each one assigned and written to the running
+// Handles for 10,000 existing directories asked through WinQueryObject: the
+// first time (each one assigned and written to the running
 // system profile) and again (looked up), beside a plain stat of the same
 // directories. The ratios (handle time) / (stat time) are printed at the end.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include "dos/state.h"
 #include "prf/prf.h"
 #include "wps/handle_table.h"
+#include "wps/winobject_api.h"
 
 namespace fs = std::filesystem;
 
@@ -65,8 +66,8 @@ double statSeconds = 0, firstSeconds = 0, againSeconds = 0;
 
 void AskAll(benchmark::State& state) {
   for (const std::string& path : Prefix().os2Paths) {
-    USHORT handle = 0;
-    if (os2::wps::QueryPathHandle(path, handle) != 0 || handle == 0) {
+    HOBJECT handle = WinQueryObject(path.c_str());
+    if (handle == 0) {
       state.SkipWithError("no handle");
       return;
     }
