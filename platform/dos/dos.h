@@ -133,6 +133,9 @@ APIRET DosScanEnv(std::string_view name, std::string* value);
 APIRET DosLoadModule(char* failureName, ULONG failureLength, std::string_view moduleName,
                      HMODULE* module);
 APIRET DosFreeModule(HMODULE module);
+// A module this process has loaded, by module name ("WDOBJCLS", the file
+// name without extension) or full path; 126 when it is not loaded.
+APIRET DosQueryModuleHandle(std::string_view moduleName, HMODULE* module);
 APIRET DosQueryModuleName(HMODULE module, ULONG length, char* buffer);
 APIRET DosQueryProcAddr(HMODULE module, ULONG ordinal, std::string_view procName,
                         void** address);

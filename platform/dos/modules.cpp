@@ -123,6 +123,37 @@ APIRET DosLoadModule(char* failureName, ULONG failureLength, std::string_view mo
   return NO_ERROR;
 }
 
+// The module name is the file name without its extension ("WDOBJCLS").
+static std::string ModuleNameOf(std::string_view os2Path) {
+  size_t slash = os2Path.find_last_of("\\/:");
+  std::string_view file = slash == std::string_view::npos ? os2Path : os2Path.substr(slash + 1);
+  return UpperName(file.substr(0, file.find('.')));
+}
+
+APIRET DosQueryModuleHandle(std::string_view moduleName, HMODULE* module) {
+  if (!module) return ERROR_INVALID_PARAMETER;
+  *module = 0;
+  fs::path host;
+  if (IsPathForm(moduleName)) {
+    ResolvedPath file;
+    if (ResolvePath(moduleName, file) != NO_ERROR || !file.exists) return ERROR_MOD_NOT_FOUND;
+    std::error_code ec;
+    host = fs::canonical(file.host, ec);
+    if (ec) host = file.host;
+  }
+  const std::string wanted = ModuleNameOf(moduleName);
+  ModuleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  for (size_t i = 0; i < table.modules.size(); ++i) {
+    const LoadedModule& entry = table.modules[i];
+    if (!entry.handle) continue;
+    if (host.empty() ? ModuleNameOf(entry.os2Path) != wanted : entry.host != host) continue;
+    *module = static_cast<HMODULE>(i + 1);
+    return NO_ERROR;
+  }
+  return ERROR_MOD_NOT_FOUND;
+}
+
 APIRET DosFreeModule(HMODULE module) {
   ModuleTable& table = Table();
   std::lock_guard lock(table.mutex);

@@ -57,6 +57,21 @@ TEST_F(ModulesTest, LoadsByPathAndByNameAndCallsTheEntryPoint) {
   EXPECT_EQ(DosFreeModule(again), NO_ERROR);
 }
 
+TEST_F(ModulesTest, LoadedModulesAreFoundByNameOrPath) {
+  HMODULE found = 0;
+  EXPECT_EQ(DosQueryModuleHandle("TESTMOD", &found), ERROR_MOD_NOT_FOUND);
+  char failure[CCHMAXPATH] = {};
+  HMODULE loaded = 0;
+  ASSERT_EQ(DosLoadModule(failure, sizeof failure, "TESTMOD", &loaded), NO_ERROR) << failure;
+  ASSERT_EQ(DosQueryModuleHandle("testmod", &found), NO_ERROR);
+  EXPECT_EQ(found, loaded);
+  ASSERT_EQ(DosQueryModuleHandle("C:\\KSY\\DLL\\TESTMOD.DLL", &found), NO_ERROR);
+  EXPECT_EQ(found, loaded);
+  EXPECT_EQ(DosQueryModuleHandle("C:\\OTHER.DLL", &found), ERROR_MOD_NOT_FOUND);
+  ASSERT_EQ(DosFreeModule(loaded), NO_ERROR);
+  EXPECT_EQ(DosQueryModuleHandle("TESTMOD", &found), ERROR_MOD_NOT_FOUND);
+}
+
 TEST_F(ModulesTest, OnlyTheModulesOwnNamesAreProcedures) {
   char failure[CCHMAXPATH] = {};
   HMODULE module = 0;
