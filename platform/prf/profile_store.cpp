@@ -9,6 +9,7 @@
 
 #include "dos/atomic_file.h"
 #include "dos/companion.h"
+#include "dos/side_file_lock.h"
 #include "dos/os2err.h"
 
 namespace os2::prf {
@@ -38,38 +39,6 @@ static FileIdentity IdentityOfPath(const fs::path& host) {
 }
 
 namespace {
-// Exclusive lock on "NAME:lock" beside a profile, held for one write-back
-// or creation. An open-file-description lock, so it also excludes other
-// threads of this process and works on network mounts.
-class ProfileFileLock {
- public:
-  explicit ProfileFileLock(const fs::path& profile) {
-    fs::path lockPath = profile;
-    lockPath += ":lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
-    struct flock request {};
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    int rc;
-    do rc = ::fcntl(fd_, F_OFD_SETLKW, &request);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~ProfileFileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the description releases the lock
-  }
-  ProfileFileLock(const ProfileFileLock&) = delete;
-  ProfileFileLock& operator=(const ProfileFileLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 // An open host file, closed on every path.
 class HostFile {
  public:
@@ -130,7 +99,8 @@ ERRORID SharedProfile::LoadFromDisk() {
 
 ERRORID SharedProfile::CreateEmptyFile() {
   if (dos::CheckWritable(where_) != NO_ERROR) return PMERR_OPENING_INI_FILE;
-  ProfileFileLock lock(where_.host);
+  dos::SideFileLock lock;  // "NAME:lock" beside the profile, for one write-back
+  lock.Take(where_.host, "lock");
   if (!lock.Held()) return PMERR_OPENING_INI_FILE;
   if (IdentityOfPath(where_.host).exists) return PMERR_OK;  // another process was first
   auto bytes = IniFile().Serialize();
@@ -180,7 +150,8 @@ ERRORID SharedProfile::WriteBack() {
   if (pending_.empty()) return PMERR_OK;
   if (dos::CheckWritable(where_) != NO_ERROR) return PMERR_INI_WRITE_FAIL;
   if (IsReadOnlyFile(where_)) return PMERR_INI_PROTECTED;
-  ProfileFileLock lock(where_.host);
+  dos::SideFileLock lock;  // "NAME:lock" beside the profile, for one write-back
+  lock.Take(where_.host, "lock");
   if (!lock.Held()) return PMERR_INI_WRITE_FAIL;
   FileIdentity onDisk = IdentityOfPath(where_.host);
   if (onDisk.exists && !(onDisk == identity_)) {

@@ -1,7 +1,5 @@
 #include "handle_table.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include "dos/os2err.h"
 #include "dos/paths.h"
 #include "dos/prefix.h"
+#include "dos/side_file_lock.h"
 #include "dos/state.h"
 #include "prf/prf.h"
 #include "prf/profile_internal.h"
@@ -305,31 +304,14 @@ APIRET LoadTable(Cache& cache) {
 // Exclusive lock on "<system profile host file>:handles" for one change.
 class TableLock {
  public:
-  TableLock() = default;
-  ~TableLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the description releases the lock
-  }
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-
   APIRET Take(const std::string& systemProfile) {
     dos::ResolvedPath where;
     if (APIRET rc = dos::ResolvePath(systemProfile, where)) return rc;
-    fs::path lockPath = where.host;
-    lockPath += ":handles";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return ERROR_WRITE_FAULT;
-    struct flock request {};
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    int rc;
-    do rc = ::fcntl(fd_, F_OFD_SETLKW, &request);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0 ? NO_ERROR : ERROR_WRITE_FAULT;
+    return lock_.Take(where.host, "handles");
   }
 
  private:
-  int fd_ = -1;
+  dos::SideFileLock lock_;
 };
 
 // A profile opened by path, closed on every path out.

@@ -1,7 +1,5 @@
 #include "object_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,26 +81,12 @@ bool DecodeObjectRecord(std::span<const std::byte> bytes, ObjectRecord& record) 
 
 // --- The lock ----------------------------------------------------------------------------
 
-StoreLock::~StoreLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the description releases the lock
-}
-
 APIRET StoreLock::Take() {
   dos::SystemState state = dos::CurrentSystemState();
   if (state.userProfile.empty()) return ERROR_INVALID_FUNCTION;
   dos::ResolvedPath where;
   if (APIRET rc = dos::ResolvePath(state.userProfile, where)) return rc;
-  std::filesystem::path lockPath = where.host;
-  lockPath += ":objects";
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return ERROR_WRITE_FAULT;
-  struct flock request {};
-  request.l_type = F_WRLCK;
-  request.l_whence = SEEK_SET;
-  int rc;
-  do rc = ::fcntl(fd_, F_OFD_SETLKW, &request);
-  while (rc != 0 && errno == EINTR);
-  return rc == 0 ? NO_ERROR : ERROR_WRITE_FAULT;
+  return lock_.Take(where.host, "objects");
 }
 
 // --- Profile values ------------------------------------------------------------------------

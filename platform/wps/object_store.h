@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "dos/os2def.h"
+#include "dos/side_file_lock.h"
 #include "wptypes.h"
 
 namespace os2::wps {
@@ -80,14 +81,10 @@ bool DecodeObjectRecord(std::span<const std::byte> bytes, ObjectRecord& record);
 // Held for one read-modify-write of the store (RAII; NO_ERROR from Take).
 class StoreLock {
  public:
-  StoreLock() = default;
-  ~StoreLock();
-  StoreLock(const StoreLock&) = delete;
-  StoreLock& operator=(const StoreLock&) = delete;
   APIRET Take();
 
  private:
-  int fd_ = -1;
+  dos::SideFileLock lock_;
 };
 
 // --- Abstract objects (user profile) --------------------------------------------------
