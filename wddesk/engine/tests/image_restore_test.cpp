@@ -1,0 +1,289 @@
+// Restoring archive sets onto a booted system: a backup of the running
+// workplace restored beside it, through the real shell and drives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backup_test_support.h"
+#include "dos/dos.h"
+#include "dos/ealist.h"
+#include "dos/provision.h"
+#include "engine/archive_set_format.h"
+#include "engine/file_utilities.h"
+#include "engine/image_backup.h"
+#include "engine/image_restore.h"
+#include "engine/object_handles.h"
+#include "engine/path_names.h"
+#include "engine/progress.h"
+#include "prf/prf.h"
+#include "settings/workplace_settings.h"
+#include "test_prefix.h"
+#include "wps/object_store.h"
+#include "wps/object_table.h"
+#include "wps/winobject_api.h"
+#include "wps/wpobject.h"
+
+namespace wddesk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeOs2Dir;
+using test::Os2PathExists;
+using test::ReadOs2File;
+using test::WriteOs2File;
+
+constexpr char kArchive[] = "C:\\ARCHIVE";
+constexpr char kSetControlFile[] = "C:\\ARCHIVE\\R0000000.CTL";
+
+std::string RunningDesktop() {
+  char buffer[CCHMAXPATH] = {};
+  ULONG size = sizeof buffer;
+  return QueryDesktopDirectory(&size, buffer) ? buffer : "";
+}
+
+std::pair<std::string, std::string> RunningPair() {
+  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
+  PRFPROFILE names{sizeof user, user, sizeof system, system};
+  EXPECT_TRUE(PrfQueryProfile(0, &names));
+  return {user, system};
+}
+
+// The titles of the abstract objects a folder lists in the running user profile.
+std::set<std::string> AbstractTitles(HOBJECT folder) {
+  std::set<std::string> titles;
+  for (HOBJECT object : os2::wps::ReadFolderContent(folder)) {
+    WPObject* awake = os2::wps::WakeObject(object);
+    if (!awake) continue;
+    titles.insert(awake->wpQueryTitle());
+    awake->wpUnlockObject();
+  }
+  return titles;
+}
+
+// Directories below a drive folder as OS/2 paths relative to `top`
+// ("" for top itself), names as the host keeps them.
+std::vector<std::string> DirectoriesBelow(const fs::path& hostTop) {
+  std::vector<std::string> relative{""};
+  for (const auto& entry : fs::recursive_directory_iterator(hostTop)) {
+    if (!entry.is_directory()) continue;
+    std::string name = fs::relative(entry.path(), hostTop).string();
+    if (name.find(':') != std::string::npos) continue;  // the layer's companions
+    std::replace(name.begin(), name.end(), '/', '\\');
+    relative.push_back("\\" + name);
+  }
+  return relative;
+}
+
+// The attributes of a file or directory as a program reads them.
+os2::dos::EaSet EasOf(std::string_view path) {
+  ULONG size = 0;
+  os2::dos::EaSet eas;
+  if (SaveExtendedAttributes(path, "C:\\EAS.TMP", size) != NO_ERROR || size == 0) return eas;
+  const std::vector<std::byte> block = test::Bytes(ReadOs2File("C:\\EAS.TMP"));
+  EXPECT_EQ(os2::dos::DecodeFea2List(block, eas), 0u);
+  DosDelete("C:\\EAS.TMP");
+  return eas;
+}
+
+std::string EaText(const os2::dos::EaSet& eas, std::string_view name) {
+  const os2::dos::Ea* ea = os2::dos::FindEa(eas, name);
+  if (!ea || ea->value.size() < 4) return "<none>";
+  return std::string(reinterpret_cast<const char*>(ea->value.data()) + 4, ea->value.size() - 4);
+}
+
+os2::dos::Ea TextEa(std::string name, std::string_view text) {
+  return os2::dos::Ea{0, std::move(name), os2::dos::MakeAsciiEaValue(text)};
+}
+
+class RestoreTest : public os2::test::PrefixTest {
+ protected:
+  void SetUp() override {
+    TheWorkplaceSettings() = WorkplaceSettings{};
+    settings().SetArchiveLocation(kArchive);
+    settings().SetMaxGenerations(9);
+    SetProgressWindow(&window);
+    SetObjectHandleQuery([](std::string_view path) { return WinQueryObject(std::string(path).c_str()); });
+  }
+  void TearDown() override {
+    SetProgressWindow(nullptr);
+    SetObjectHandleQuery({});
+    TheWorkplaceSettings() = WorkplaceSettings{};
+  }
+
+  static WorkplaceSettings& settings() { return TheWorkplaceSettings(); }
+
+  // A provisioned and booted system: C:\Desktop with the default objects.
+  void Boot() {
+    ASSERT_EQ(os2::dos::ProvisionSystem(prefix.dir()), 0u);
+    ASSERT_EQ(RunningDesktop(), "C:\\Desktop");
+    MakeOs2Dir(kArchive);
+  }
+
+  // Backs the running workplace up as the starter would set it up.
+  void BackupRunningWorkplace() {
+    const auto [user, system] = RunningPair();
+    settings().SetDesktopDirectory(RunningDesktop());
+    settings().SetUserProfile(user);
+    settings().SetSystemProfile(system);
+    settings().AppendAdditionalFile("C:\\CONFIG.SYS");
+    ASSERT_EQ(BackupImage(settings(), 1), 0u);
+    ASSERT_TRUE(Os2PathExists(kSetControlFile));
+    window.TakeAll();
+  }
+
+  std::vector<std::string> Reported() {
+    std::vector<std::string> texts;
+    for (ProgressMessage& message : window.TakeAll()) texts.push_back(message.text);
+    return texts;
+  }
+
+  ProgressQueue window;
+};
+
+TEST_F(RestoreTest, BackupRestoredWhileItRunsBecomesTheRunningWorkplaceInTheNextSlot) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  // What each folder of the running desktop holds, and its handle.
+  std::map<std::string, std::set<std::string>> contents;
+  std::map<std::string, HOBJECT> oldHandles;
+  size_t programs = 0;
+  for (const std::string& relative : DirectoriesBelow(prefix.DriveDir('C') / "Desktop")) {
+    const std::string path = "C:\\Desktop" + relative;
+    oldHandles[relative] = WinQueryObject(path.c_str());
+    contents[relative] = AbstractTitles(oldHandles[relative]);
+    programs += contents[relative].size();
+  }
+  ASSERT_GT(oldHandles.size(), 2u);
+  ASSERT_GT(programs, 0u) << "the default desktop holds programs";
+  const std::string oldConfigSys = ReadOs2File("C:\\CONFIG.SYS");
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+
+  ASSERT_EQ(RestoreImage(1, kSetControlFile), 0u);
+
+  const std::vector<std::string> reported = Reported();
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.front(), "Started Workplace Image Restore\n");
+  EXPECT_EQ(reported.back(), "Completed Workplace Image Restore\n");
+  for (const std::string& line : reported) EXPECT_EQ(line.find("occurred on line"), std::string::npos) << line;
+
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop0"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS20.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2SYS0.INI"));
+  EXPECT_EQ(RunningPair(), std::make_pair(std::string("C:\\OS2\\OS20.INI"), std::string("C:\\OS2\\OS2SYS0.INI")));
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+  char desktop[CCHMAXPATH] = {};
+  ULONG size = sizeof desktop;
+  EXPECT_GT(QueryWorkplaceDesktop("C:\\OS2\\OS20.INI", "C:\\OS2\\OS2SYS0.INI", &size, desktop), 0u);
+  EXPECT_STREQ(desktop, "C:\\Desktop0");
+
+  for (const auto& [relative, titles] : contents) {
+    const std::string path = "C:\\Desktop0" + relative;
+    const HOBJECT handle = WinQueryObject(path.c_str());
+    ASSERT_NE(handle, 0u) << path;
+    EXPECT_NE(handle, oldHandles[relative]) << path;
+    EXPECT_EQ(AbstractTitles(handle), titles) << path;
+  }
+
+  const std::string configSys = ReadOs2File("C:\\CONFIG.SYS");
+  EXPECT_NE(configSys.find("SET USER_INI=C:\\OS2\\OS20.INI\r\n"), std::string::npos);
+  EXPECT_NE(configSys.find("SET SYSTEM_INI=C:\\OS2\\OS2SYS0.INI\r\n"), std::string::npos);
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.WD0"), oldConfigSys);
+  EXPECT_EQ(settings().UserProfile(), "C:\\OS2\\OS20.INI");
+  EXPECT_EQ(settings().PreviousUserProfile(), "C:\\OS2\\OS2.INI");
+  // Without cleanupAfterRestore the previous workplace stays.
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2.INI"));
+}
+
+// A data file gone from the archive fails its item only; with the CONFIG.SYS
+// update off the previous workplace is kept even when clean-up is asked for.
+TEST_F(RestoreTest, AMissingDataFileIsReportedAndWithoutTheConfigSysUpdateNothingIsRemoved) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  WriteOs2File("C:\\Desktop\\NOTE.TXT", "note");
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  std::string missing;
+  for (const std::string& line : test::SplitCrLfLines(ReadOs2File(kSetControlFile))) {
+    ControlRecord record;
+    if (ParseControlLine(line, record) == kControlFile && record.path == "C:\\Desktop\\NOTE.TXT")
+      missing = std::string(kArchive) + "\\" + record.dataFile;
+  }
+  ASSERT_FALSE(missing.empty());
+  test::SetAttributes(missing, FILE_NORMAL);
+  ASSERT_EQ(DosDelete(missing), 0u);
+  const std::string configSys = ReadOs2File("C:\\CONFIG.SYS");
+  settings().SetUpdateConfigSys(FALSE);
+  settings().SetCleanupAfterRestore(TRUE);
+
+  RestoreImage(1, kSetControlFile);
+
+  const std::vector<std::string> reported = Reported();
+  const auto error = std::find(reported.begin(), reported.end(), "Error 2 occurred on line 3302\n");
+  ASSERT_NE(error, reported.end());
+  EXPECT_EQ(*(error - 1), "Restoring C:\\Desktop0\\NOTE.TXT\n");
+  EXPECT_EQ(reported.back(), "Completed Workplace Image Restore\n");
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+  EXPECT_FALSE(Os2PathExists("C:\\Desktop0\\NOTE.TXT"));
+  // The items after it were restored: the profiles come last.
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2SYS0.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2SYS.INI"));
+  // CONFIG.SYS came back from the image as it was, unchanged afterwards.
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.SYS"), configSys);
+}
+
+// With the CONFIG.SYS update and clean-up on, the previous workplace goes.
+TEST_F(RestoreTest, CleanupRemovesThePreviousWorkplaceOnceTheRestoredOneRuns) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  settings().SetCleanupAfterRestore(TRUE);
+
+  ASSERT_EQ(RestoreImage(1, kSetControlFile), 0u);
+
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+  EXPECT_FALSE(Os2PathExists("C:\\Desktop"));
+  EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS2.INI"));
+  EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS2SYS.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS20.INI"));
+}
+
+// The boot drive turned FAT after the backup: a long folder name is
+// converted, keeps its long name, and everything recorded below it (files,
+// a subdirectory, the attribute blocks) lands in the converted directory.
+TEST_F(RestoreTest, LongFolderNameOnAFatDriveIsConvertedAndItsEntriesFollow) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  MakeOs2Dir("C:\\Desktop\\Long Folder");
+  MakeOs2Dir("C:\\Desktop\\Long Folder\\Sub");
+  WriteOs2File("C:\\Desktop\\Long Folder\\NOTES.TXT", "notes");
+  WriteOs2File("C:\\Desktop\\Long Folder\\Sub\\DEEP.TXT", "deep");
+  test::SetEas("C:\\Desktop\\Long Folder", {TextEa(".SUBJECT", "folder subject")});
+  test::SetEas("C:\\Desktop\\Long Folder\\NOTES.TXT", {TextEa(".SUBJECT", "notes subject")});
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].type = os2::dos::FileSystemType::FAT; });
+
+  RestoreImage(1, kSetControlFile);
+
+  const std::vector<std::string> reported = Reported();
+  EXPECT_NE(std::find(reported.begin(), reported.end(), "Restoring C:\\Desktop0\\Long_Fol\\NOTES.TXT\n"),
+            reported.end());
+  const std::string folder = "C:\\Desktop0\\LONG_FOL";
+  ASSERT_TRUE(DirectoryExists(folder));
+  const os2::dos::EaSet eas = EasOf(folder);
+  EXPECT_EQ(EaText(eas, ".LONGNAME"), "Long Folder");
+  EXPECT_EQ(EaText(eas, ".SUBJECT"), "folder subject");
+  EXPECT_EQ(ReadOs2File(folder + "\\NOTES.TXT"), "notes");
+  EXPECT_EQ(EaText(EasOf(folder + "\\NOTES.TXT"), ".SUBJECT"), "notes subject");
+  EXPECT_EQ(ReadOs2File(folder + "\\SUB\\DEEP.TXT"), "deep");
+  for (const std::string& line : reported) {
+    if (line.find("Long Folder\\") != std::string::npos && line.rfind("Restoring", 0) == 0)
+      ADD_FAILURE() << "restored under the long name: " << line;
+  }
+  EXPECT_TRUE(SamePath(RunningDesktop(), "C:\\Desktop0"));  // FAT keeps names in upper case
+}
+
+}  // namespace
+}  // namespace wddesk
