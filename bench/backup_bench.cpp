@@ -138,7 +138,9 @@ void BM_BackupDesktop(benchmark::State& state) {
   state.counters["tar_s"] = tar;
   state.counters["ratio"] = total / rounds / tar;
 }
-BENCHMARK(BM_BackupDesktop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// One round: a backup of this size takes minutes while new names in the
+// flat archive directory cost a scan of it each (the layer looks every missing name up without regard to case).
+BENCHMARK(BM_BackupDesktop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TarDesktop(benchmark::State& state) {
   Prefix();
