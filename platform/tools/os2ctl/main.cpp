@@ -48,7 +48,7 @@ std::string ErrorText(unsigned long rc) {
 }
 
 static std::vector<std::span<const Verb>> VerbGroups() {
-  return {SystemVerbs(), FileVerbs(), ProfileVerbs()};
+  return {SystemVerbs(), FileVerbs(), ProfileVerbs(), ShellVerbs()};
 }
 
 static const Verb* FindVerb(const std::string& name) {

@@ -17,9 +17,10 @@ struct Verb {
 };
 
 // Every verb group lists its verbs here (main.cpp walks them).
-std::span<const Verb> SystemVerbs();   // init, boot, drive, path, running
+std::span<const Verb> SystemVerbs();   // init, drive, path
 std::span<const Verb> FileVerbs();     // attrib, ea
 std::span<const Verb> ProfileVerbs();  // ini
+std::span<const Verb> ShellVerbs();    // boot, objects, shell
 
 int Usage(const Verb& verb);  // prints "usage: os2ctl NAME USAGE", returns 2
 int Missing(const std::string& what, const std::string& reason);  // prints, returns 1

@@ -1,0 +1,83 @@
+// The shell: starting the system, and what the shell holds.
+#include <cstdio>
+#include <string>
+
+#include "dos/os2err.h"
+#include "verbs.h"
+#include "wps/object_table.h"
+#include "wps/shell_start.h"
+#include "wps/winobject_api.h"
+#include "wps/wpfolder.h"
+
+namespace os2ctl {
+
+static int Boot(Args args);
+static int Objects(Args args);
+static int Shell(Args args);
+
+static const Verb kVerbs[] = {
+    {"boot", "", Boot},
+    {"objects", "[FOLDER]", Objects},
+    {"shell", "", Shell},
+};
+enum { kBoot, kObjects, kShell };
+
+std::span<const Verb> ShellVerbs() { return kVerbs; }
+
+// --- boot -------------------------------------------------------------------------
+
+static int Boot(Args args) {
+  if (!args.empty()) return Usage(kVerbs[kBoot]);
+  os2::wps::StartReport report;
+  if (APIRET rc = os2::wps::BootSystem(&report)) return Missing("CONFIG.SYS", ErrorText(rc));
+  for (const std::string& line : report.ran) std::printf("ran %s\n", line.c_str());
+  for (const std::string& line : report.created) std::printf("created %s\n", line.c_str());
+  for (const std::string& line : report.failed) std::printf("failed %s\n", line.c_str());
+  HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
+  if (!desktop) return Missing("<WP_DESKTOP>", "the shell has no desktop");
+  char path[CCHMAXPATH] = {};
+  WinQueryObjectPath(desktop, path, sizeof path);
+  std::printf("shell up: desktop %s\n", path);
+  return 0;
+}
+
+// --- objects ----------------------------------------------------------------------
+
+static void PrintObject(WPObject* object, int depth) {
+  PSZ objectId = object->wpQueryObjectID();
+  std::printf("%*s%s \"%s\" %s 0x%05lX\n", depth * 2, "", object->somGetClassName(), object->wpQueryTitle(),
+              objectId ? objectId : "-", static_cast<unsigned long>(object->wpQueryHandle()));
+}
+
+static void PrintTree(WPObject* object, int depth) {
+  PrintObject(object, depth);
+  auto* folder = dynamic_cast<WPFolder*>(object);
+  // The drives folder lists every drive: shown, not walked.
+  if (!folder || dynamic_cast<WPDrives*>(object) || depth > 32) return;
+  if (!folder->wpPopulate(0, folder->Path().c_str(), FALSE)) return;
+  for (WPObject* child = folder->wpQueryContent(nullptr, QC_FIRST); child;
+       child = folder->wpQueryContent(child, QC_NEXT))
+    PrintTree(child, depth + 1);
+}
+
+static int Objects(Args args) {
+  if (args.size() > 1) return Usage(kVerbs[kObjects]);
+  std::string where = args.empty() ? "<WP_DESKTOP>" : args[0];
+  if (!os2::wps::ShellAvailable()) return Missing(where, "the shell is not running");
+  HOBJECT handle = WinQueryObject(where.c_str());
+  WPObject* object = handle ? os2::wps::WakeObject(handle) : nullptr;
+  if (!object) return Missing(where, "no such object");
+  PrintTree(object, 0);
+  return 0;
+}
+
+// --- shell ------------------------------------------------------------------------
+
+// The desktop view needs the window layer, which is not part of this tool yet.
+static int Shell(Args args) {
+  if (!args.empty()) return Usage(kVerbs[kShell]);
+  std::fprintf(stderr, "os2ctl: the desktop view is not available yet; os2ctl objects lists what the shell holds\n");
+  return 1;
+}
+
+}  // namespace os2ctl

@@ -1,0 +1,273 @@
+#include "dos/os2err.h"
+#include "wpabstract.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "object_table.h"
+#include "setup_string.h"
+
+namespace {
+
+constexpr char kProgramKey[] = "WPProgram";
+enum ProgramKey : ULONG {
+  kSessionType = 1,
+  kExecutable,
+  kParameters,
+  kStartupDir,
+  kEnvironment,
+  kAssociationFilter,
+  kAssociationType,
+};
+constexpr char kShadowKey[] = "WPShadow";
+constexpr ULONG kShadowOriginal = 1;
+
+std::string Restored(WPObject* object, PCSZ classKey, ULONG key) {
+  ULONG length = 0;
+  if (!object->wpRestoreString(classKey, key, nullptr, &length) || length == 0) return {};
+  std::string text(length, '\0');
+  object->wpRestoreString(classKey, key, text.data(), &length);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+// --- WPAbstract ----------------------------------------------------------------------------
+
+// A record is written once the object has its handle (object_table gives it
+// one under the store lock, together with the first record).
+APIRET WPAbstract::WriteRecord(const Bytes& record) {
+  if (!wpQueryHandle()) return NO_ERROR;
+  return os2::wps::WriteAbstractRecord(wpQueryHandle(), record);
+}
+
+APIRET WPAbstract::RemoveStorage() {
+  if (ContainerHandle()) os2::wps::RemoveFromFolderContent(ContainerHandle(), wpQueryHandle());
+  return os2::wps::DeleteAbstractRecord(wpQueryHandle());
+}
+
+// --- WPProgram ------------------------------------------------------------------------------
+
+void WPProgram::wpInitData() {
+  WPAbstract::wpInitData();
+  sessionType_ = PROG_DEFAULT;
+  executable_.clear();
+  parameters_.clear();
+  startupDir_.clear();
+  environment_.clear();
+  associationFilter_.clear();
+  associationType_.clear();
+}
+
+BOOL WPProgram::wpSaveState() {
+  wpSaveLong(kProgramKey, kSessionType, sessionType_);
+  wpSaveString(kProgramKey, kExecutable, executable_.c_str());
+  wpSaveString(kProgramKey, kParameters, parameters_.c_str());
+  wpSaveString(kProgramKey, kStartupDir, startupDir_.c_str());
+  std::string block;
+  for (const std::string& line : environment_) block += line + '\0';
+  wpSaveData(kProgramKey, kEnvironment, block.data(), static_cast<ULONG>(block.size()));
+  wpSaveString(kProgramKey, kAssociationFilter, associationFilter_.c_str());
+  wpSaveString(kProgramKey, kAssociationType, associationType_.c_str());
+  return WPAbstract::wpSaveState();
+}
+
+BOOL WPProgram::wpRestoreState(ULONG reserved) {
+  wpRestoreLong(kProgramKey, kSessionType, &sessionType_);
+  executable_ = Restored(this, kProgramKey, kExecutable);
+  parameters_ = Restored(this, kProgramKey, kParameters);
+  startupDir_ = Restored(this, kProgramKey, kStartupDir);
+  environment_.clear();
+  ULONG length = 0;
+  if (wpRestoreData(kProgramKey, kEnvironment, nullptr, &length) && length) {
+    std::string block(length, '\0');
+    wpRestoreData(kProgramKey, kEnvironment, block.data(), &length);
+    for (std::size_t at = 0; at < block.size();) {
+      std::size_t end = block.find('\0', at);
+      if (end == std::string::npos) end = block.size();
+      if (end > at) environment_.push_back(block.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  associationFilter_ = Restored(this, kProgramKey, kAssociationFilter);
+  associationType_ = Restored(this, kProgramKey, kAssociationType);
+  return WPAbstract::wpRestoreState(reserved);
+}
+
+static void SetVariable(std::vector<std::string>& environment, const std::string& name, const std::string& value) {
+  std::string prefix = Upper(name) + "=";
+  auto same = [&prefix](const std::string& line) { return Upper(line.substr(0, prefix.size())) == prefix; };
+  auto it = std::find_if(environment.begin(), environment.end(), same);
+  if (value.empty()) {
+    if (it != environment.end()) environment.erase(it);
+    return;
+  }
+  std::string line = name + "=" + value;
+  if (it != environment.end())
+    *it = line;
+  else
+    environment.push_back(line);
+}
+
+BOOL WPProgram::wpSetup(PCSZ setupString) {
+  if (!setupString) return WPAbstract::wpSetup(setupString);
+  for (const os2::wps::SetupSetting& setting : os2::wps::ParseSetupString(setupString)) {
+    const std::string& key = setting.key;
+    if (key == "EXENAME") executable_ = setting.value;
+    else if (key == "PARAMETERS") parameters_ = setting.value;
+    else if (key == "STARTUPDIR") startupDir_ = setting.value;
+    else if (key == "ASSOCFILTER") associationFilter_ = setting.value;
+    else if (key == "ASSOCTYPE") associationType_ = setting.value;
+    else if (key == "PROGTYPE") {
+      // An unknown word leaves a type without a word (as the builder writes it: empty).
+      std::optional<ULONG> type = os2::wps::ProgTypeFromWord(setting.value);
+      if (type) sessionType_ = *type;
+    } else if (key.rfind("SET ", 0) == 0) {
+      std::string name = setting.key.substr(4);
+      while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+      if (!name.empty()) SetVariable(environment_, name, setting.value);
+    }
+  }
+  return WPAbstract::wpSetup(setupString);
+}
+
+BOOL WPProgram::wpQueryProgDetails(PPROGDETAILS details, ULONG* size) {
+  if (!size) return FALSE;
+  std::string environment;
+  for (const std::string& line : environment_) environment += line + '\0';
+  environment += '\0';
+  std::string title = wpQueryTitle();
+  std::string icon = iconFileForDetails();
+  const std::string* texts[] = {&title, &executable_, &parameters_, &startupDir_, &icon};
+  ULONG needed = sizeof(PROGDETAILS) + static_cast<ULONG>(environment.size());
+  for (const std::string* text : texts) needed += static_cast<ULONG>(text->size() + 1);
+  if (!details) {
+    *size = needed;
+    return TRUE;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return FALSE;
+  }
+  char* tail = reinterpret_cast<char*>(details) + sizeof(PROGDETAILS);
+  auto place = [&tail](const std::string& text) {
+    std::memcpy(tail, text.c_str(), text.size() + 1);
+    char* at = tail;
+    tail += text.size() + 1;
+    return at;
+  };
+  *details = PROGDETAILS{};
+  details->Length = sizeof(PROGDETAILS);
+  details->progt.progc = sessionType_;
+  details->pszTitle = place(title);
+  details->pszExecutable = place(executable_);
+  details->pszParameters = place(parameters_);
+  details->pszStartupDir = place(startupDir_);
+  details->pszIcon = place(icon);
+  std::memcpy(tail, environment.data(), environment.size());
+  details->pszEnvironment = tail;
+  *size = needed;
+  return TRUE;
+}
+
+BOOL WPProgram::wpSetProgDetails(const PROGDETAILS* details) {
+  if (!details) return FALSE;
+  sessionType_ = details->progt.progc;
+  if (details->pszExecutable) executable_ = details->pszExecutable;
+  if (details->pszParameters) parameters_ = details->pszParameters;
+  if (details->pszStartupDir) startupDir_ = details->pszStartupDir;
+  if (details->pszEnvironment) {
+    environment_.clear();
+    for (const char* line = details->pszEnvironment; *line; line += std::strlen(line) + 1)
+      environment_.push_back(line);
+  }
+  if (details->pszIcon && *details->pszIcon) {
+    ICONINFO icon;
+    icon.fFormat = ICON_FILE;
+    icon.pszFileName = details->pszIcon;
+    wpSetIconData(&icon);
+  }
+  if (details->pszTitle && *details->pszTitle) title_ = details->pszTitle;
+  return wpSaveImmediate();
+}
+
+PSZ WPProgram::wpQueryAssociationFilter() {
+  if (associationFilter_.empty()) return nullptr;
+  answer_ = associationFilter_;
+  return answer_.data();
+}
+
+BOOL WPProgram::wpSetAssociationFilter(PCSZ filter) {
+  associationFilter_ = filter ? filter : "";
+  return wpSaveImmediate();
+}
+
+PSZ WPProgram::wpQueryAssociationType() {
+  if (associationType_.empty()) return nullptr;
+  answer_ = associationType_;
+  return answer_.data();
+}
+
+BOOL WPProgram::wpSetAssociationType(PCSZ type) {
+  associationType_ = type ? type : "";
+  return wpSaveImmediate();
+}
+
+// The program's icon file is the object's icon when that is a file.
+std::string WPProgram::iconFileForDetails() {
+  ULONG size = wpQueryIconData(nullptr);
+  if (size < sizeof(ICONINFO)) return {};
+  std::vector<std::byte> buffer(size);
+  auto* info = reinterpret_cast<PICONINFO>(buffer.data());
+  info->cb = size;
+  wpQueryIconData(info);
+  return info->fFormat == ICON_FILE && info->pszFileName ? info->pszFileName : "";
+}
+
+// --- WPShadow ------------------------------------------------------------------------------
+
+BOOL WPShadow::wpSaveState() {
+  wpSaveLong(kShadowKey, kShadowOriginal, original_);
+  return WPAbstract::wpSaveState();
+}
+
+BOOL WPShadow::wpRestoreState(ULONG reserved) {
+  wpRestoreLong(kShadowKey, kShadowOriginal, &original_);
+  return WPAbstract::wpRestoreState(reserved);
+}
+
+BOOL WPShadow::wpSetup(PCSZ setupString) {
+  if (setupString) {
+    if (std::optional<std::string> target = os2::wps::FindSetupValue(setupString, "SHADOWID")) {
+      HOBJECT handle = os2::wps::ResolveLocation(*target);
+      if (!handle && !target->empty() && std::isdigit(static_cast<unsigned char>(target->front())))
+        handle = static_cast<HOBJECT>(std::strtoul(target->c_str(), nullptr, 0));
+      if (handle) original_ = handle;
+    }
+  }
+  return WPAbstract::wpSetup(setupString);
+}
+
+PSZ WPShadow::wpQueryTitle() {
+  WPObject* original = original_ ? os2::wps::WakeObject(original_) : nullptr;
+  return original ? original->wpQueryTitle() : WPAbstract::wpQueryTitle();
+}
+
+WPObject* WPShadow::wpQueryShadowedObject(BOOL lock) {
+  WPObject* original = original_ ? os2::wps::WakeObject(original_) : nullptr;
+  if (original && lock) original->wpLockObject();
+  return original;
+}
+
+BOOL WPShadow::wpSetLinkToObject(WPObject* original) {
+  if (!original) return FALSE;
+  original_ = original->wpQueryHandle();
+  return wpSaveImmediate();
+}
