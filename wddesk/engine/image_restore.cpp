@@ -1,0 +1,424 @@
+#include "image_restore.h"
+
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "archive_set_format.h"
+#include "dos/dos.h"
+#include "file_utilities.h"
+#include "object_handles.h"
+#include "operation_report.h"
+#include "path_names.h"
+#include "prf/prf.h"
+#include "settings/workplace_settings.h"
+#include "workplace_profiles.h"
+#include "workplace_slots.h"
+#include "workplace_switch.h"
+#include "wps/winobject_api.h"
+
+namespace wddesk {
+namespace {
+
+// The applications of the shell's handle table, copied in this order.
+constexpr const char* kHandleTableApplications[] = {"PM_Workplace:ActiveHandles", "PM_Workplace:Handles0",
+                                                    "PM_Workplace:Handles1", "PM_Workplace:Handles"};
+
+// A name the restore changed to fit the target file system.
+struct Conversion {
+  std::string recorded;  // the path as mapped from the record
+  std::string created;   // the path it was created under
+};
+
+// Closes the control file however the restore ends.
+class ControlFile {
+ public:
+  explicit ControlFile(std::string_view path) {
+    ULONG action = 0;
+    rc_ = DosOpen(path, &file_, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                  OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE);
+  }
+  ~ControlFile() { Close(); }
+  ControlFile(const ControlFile&) = delete;
+  ControlFile& operator=(const ControlFile&) = delete;
+
+  APIRET OpenResult() const { return rc_; }
+  HFILE handle() const { return file_; }
+  void Close() {
+    if (rc_ == NO_ERROR && file_ != 0) DosClose(file_);
+    file_ = 0;
+  }
+
+ private:
+  HFILE file_ = 0;
+  APIRET rc_ = NO_ERROR;
+};
+
+// Whether `path` is `prefix` or lies below it.
+bool IsAtOrBelow(std::string_view path, std::string_view prefix) {
+  if (prefix.empty() || path.size() < prefix.size()) return false;
+  if (!SamePath(path.substr(0, prefix.size()), prefix)) return false;
+  return path.size() == prefix.size() || path[prefix.size()] == '\\' || prefix.back() == '\\';
+}
+
+std::string ParentOf(std::string_view path) {
+  const size_t cut = path.find_last_of('\\');
+  return std::string(cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut));
+}
+
+APIRET SetAttributes(std::string_view path, ULONG attributes) {
+  FILESTATUS3 status{};  // zero stamps leave the dates alone
+  status.attrFile = attributes;
+  return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
+}
+
+ULONG QueryObject(PCSZ path) { return WinQueryObject(path); }
+
+class Restore {
+ public:
+  explicit Restore(HAB hab) : settings_(TheWorkplaceSettings()), hab_(hab) {}
+
+  APIRET Run(std::string_view controlFile);
+
+ private:
+  void RecordRunningWorkplace();
+  APIRET ReadRecords(ControlFile& file);
+  APIRET Apply(ControlRecord& record);
+
+  // --- Mapping a path
+  APIRET ChooseSlot();
+  void MapPath(ControlRecord& record);
+  bool SubstituteWholePath(ControlRecord& record);
+  void SaveConfigSys();
+  std::string Converted(std::string_view path) const;
+  void RememberConversion(std::string_view recorded, std::string_view created);
+
+  // --- Items
+  APIRET RestoreDirectory(const ControlRecord& record);
+  APIRET RestoreFile(const ControlRecord& record);
+  APIRET RestoreEas(const ControlRecord& record);
+  std::string DataFilePath(std::string_view name) const;
+
+  // --- Finishing
+  bool DesktopMoved() const;
+  void RemapHandles();
+  void CopyApplications(std::string_view source, std::string_view target, std::span<const char> list);
+  void ReplaceHandleTable();
+  void RestartShell();
+
+  std::string Recorded(const std::optional<std::string>& field) const { return field.value_or(""); }
+
+  WorkplaceSettings& settings_;
+  HAB hab_;
+  std::string newDesktop_, newUser_, newSystem_;
+  bool slotChosen_ = false;
+  APIRET slotError_ = NO_ERROR;  // the slot choice failed: nothing may be written
+  std::string configSysPath_;
+  std::optional<Conversion> lastConvertedFile_;
+  std::vector<Conversion> directoryConversions_;
+  std::vector<FolderHandleRemap> remapList_;
+  bool handlesComplete_ = true;
+  bool shellRestarted_ = false;
+};
+
+APIRET Restore::Run(std::string_view controlFile) {
+  settings_.SetOperationAnchor(hab_);
+  Report(hab_, kStrStartedRestore);
+  RecordRunningWorkplace();
+
+  ControlFile file(controlFile);
+  if (file.OpenResult() != NO_ERROR) {
+    settings_.SetOperationAnchor(0);
+    return ERROR_FILE_NOT_FOUND;
+  }
+  const APIRET result = ReadRecords(file);
+  file.Close();
+  if (slotError_ == NO_ERROR) {
+    RemapHandles();
+    if (settings_.CopyUserApplicationsLength() > 0) {
+      Report(hab_, kStrCopyingUserApplications);
+      CopyApplications(Recorded(settings_.PreviousUserProfile()), newUser_, settings_.CopyUserApplications());
+    }
+    if (settings_.CopySystemApplicationsLength() > 0) {
+      Report(hab_, kStrCopyingSystemApplications);
+      CopyApplications(Recorded(settings_.PreviousSystemProfile()), newSystem_, settings_.CopySystemApplications());
+    }
+    ReplaceHandleTable();
+    RestartShell();
+  }
+  Report(hab_, kStrCompletedRestore);
+  settings_.SetOperationAnchor(0);
+  return result;
+}
+
+void Restore::RecordRunningWorkplace() {
+  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
+  PRFPROFILE names{sizeof user, user, sizeof system, system};
+  if (PrfQueryProfile(hab_, &names)) {
+    settings_.SetPreviousUserProfile(user);
+    settings_.SetPreviousSystemProfile(system);
+  }
+  char desktop[CCHMAXPATH] = {};
+  ULONG size = sizeof desktop;
+  settings_.SetPreviousDesktopDirectory(QueryDesktopDirectory(&size, desktop) > 0 ? desktop : "");
+}
+
+// The records in file order. The result is that of the last item written;
+// a slot that cannot be chosen ends the reading with its error.
+APIRET Restore::ReadRecords(ControlFile& file) {
+  ControlFileReader reader(file.handle());
+  APIRET result = NO_ERROR;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    ControlRecord record;
+    switch (ParseControlLine(line, record)) {
+      case kControlUserProfile:
+        settings_.SetUserProfile(record.path);
+        newUser_ = record.path;
+        Report(hab_, kStrNewUserProfile, {record.path});
+        break;
+      case kControlSystemProfile:
+        settings_.SetSystemProfile(record.path);
+        newSystem_ = record.path;
+        Report(hab_, kStrNewSystemProfile, {record.path});
+        break;
+      case kControlDesktop:
+        settings_.SetDesktopDirectory(record.path);
+        newDesktop_ = record.path;
+        Report(hab_, kStrDesktopDirectoryIs, {record.path});
+        break;
+      case kControlConfigSys:
+        configSysPath_ = record.path;
+        break;
+      case kControlDir:
+      case kControlFile:
+      case kControlEa: {
+        MapPath(record);
+        if (slotError_ != NO_ERROR) {
+          Report(hab_, kStrProgramError, {std::to_string(slotError_)});
+          return slotError_;
+        }
+        result = Apply(record);
+        break;
+      }
+      default:
+        break;  // comments and lines the restore does not know
+    }
+  }
+  return result;
+}
+
+APIRET Restore::Apply(ControlRecord& record) {
+  switch (record.id) {
+    case kControlDir:
+      return RestoreDirectory(record);
+    case kControlFile:
+      return RestoreFile(record);
+    default:
+      return RestoreEas(record);
+  }
+}
+
+// --- Mapping a path ------------------------------------------------------------------
+
+APIRET Restore::ChooseSlot() {
+  if (slotChosen_) return NO_ERROR;
+  slotChosen_ = true;
+  std::string desktop, user, system;
+  if (APIRET rc = ChooseWorkplaceSlot(desktop, user, system, TRUE)) return rc;
+  newDesktop_ = desktop;
+  newUser_ = user;
+  newSystem_ = system;
+  return NO_ERROR;
+}
+
+void Restore::MapPath(ControlRecord& record) {
+  const bool substituted = SubstituteWholePath(record);
+  const std::string desktop = Recorded(settings_.DesktopDirectory());
+  if (!substituted && IsAtOrBelow(record.path, desktop))
+    record.path = newDesktop_ + record.path.substr(desktop.size());
+  record.path = Converted(record.path);
+}
+
+// The rules that move a whole path; TRUE when one of them applied. The
+// desktop and profile records of DIR and FILE choose the slot first.
+bool Restore::SubstituteWholePath(ControlRecord& record) {
+  auto is = [&](const std::optional<std::string>& recorded) {
+    return IsSet(recorded) && SamePath(record.path, *recorded);
+  };
+  auto moveTo = [&](const std::string& target) {
+    record.path = target;
+    return true;
+  };
+  auto moveIntoSlot = [&](const std::string& target) {
+    slotError_ = ChooseSlot();
+    return moveTo(target);
+  };
+  switch (record.id) {
+    case kControlDir:
+      return is(settings_.DesktopDirectory()) && moveIntoSlot(newDesktop_);
+    case kControlFile:
+      if (is(settings_.UserProfile())) return moveIntoSlot(newUser_);
+      if (is(settings_.SystemProfile())) return moveIntoSlot(newSystem_);
+      if (!configSysPath_.empty() && SamePath(record.path, configSysPath_)) SaveConfigSys();
+      return false;
+    default:
+      if (is(settings_.UserProfile())) return moveTo(newUser_);
+      if (is(settings_.SystemProfile())) return moveTo(newSystem_);
+      if (is(settings_.DesktopDirectory())) return moveTo(newDesktop_);
+      if (lastConvertedFile_ && SamePath(record.path, lastConvertedFile_->recorded))
+        return moveTo(lastConvertedFile_->created);
+      return false;
+  }
+}
+
+// Keeps the CONFIG.SYS about to be replaced as one of the CONFIG.WDn copies.
+void Restore::SaveConfigSys() {
+  std::string copy;
+  if (ChooseConfigCopy(copy) != NO_ERROR) return;
+  if (PathExists(copy)) SetAttributes(copy, FILE_NORMAL);
+  DosCopy(configSysPath_, copy, DCPY_EXISTING);
+}
+
+// A path below (or naming) a directory created under a converted name, or
+// naming the last converted file, moved to where it was created.
+std::string Restore::Converted(std::string_view path) const {
+  if (lastConvertedFile_ && SamePath(path, lastConvertedFile_->recorded)) return lastConvertedFile_->created;
+  const Conversion* best = nullptr;
+  for (const Conversion& conversion : directoryConversions_) {
+    if (IsAtOrBelow(path, conversion.recorded) && (!best || conversion.recorded.size() > best->recorded.size()))
+      best = &conversion;
+  }
+  if (!best) return std::string(path);
+  return best->created + std::string(path.substr(best->recorded.size()));
+}
+
+// Remembers every directory level whose name changed between the two paths.
+void Restore::RememberConversion(std::string_view recorded, std::string_view created) {
+  std::string from(recorded), to(created);
+  while (!from.empty() && !to.empty() && !SamePath(from, to)) {
+    directoryConversions_.push_back({from, to});
+    from = ParentOf(from);
+    to = ParentOf(to);
+  }
+}
+
+// --- Items ---------------------------------------------------------------------------
+
+std::string Restore::DataFilePath(std::string_view name) const {
+  return JoinPath(Recorded(settings_.ArchiveLocation()), name);
+}
+
+APIRET Restore::RestoreDirectory(const ControlRecord& record) {
+  std::string path = record.path;
+  Report(hab_, kStrRestoring, {path});
+  APIRET rc = NO_ERROR;
+  if (!DirectoryExists(path)) {
+    std::string created = path + "\\";
+    rc = CreatePath(created);
+    if (rc != NO_ERROR) ReportError(hab_, rc, kPlaceRestoreDirectory);
+    created.pop_back();
+    if (!SamePath(created, path)) {
+      RememberConversion(path, created);
+      path = created;
+    }
+  }
+  if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory()))) {
+    const ULONG handle = WinQueryObject(path.c_str());
+    if (handle == 0) handlesComplete_ = false;
+    remapList_.push_back(FolderHandleRemap{record.objectHandle, handle, path, std::nullopt});
+  }
+  return rc;
+}
+
+APIRET Restore::RestoreFile(const ControlRecord& record) {
+  std::string path = record.path;
+  APIRET rc = CreatePath(path);
+  if (rc == NO_ERROR && !SamePath(path, record.path)) {
+    lastConvertedFile_ = Conversion{record.path, path};
+    RememberConversion(ParentOf(record.path), ParentOf(path));
+  }
+  // After the conversion, so that an earlier copy under the converted name
+  // can be replaced too.
+  if (PathExists(path)) SetAttributes(path, FILE_NORMAL);
+  Report(hab_, kStrRestoring, {path});
+  rc = DosCopy(DataFilePath(record.dataFile), path, DCPY_EXISTING);
+  if (rc != NO_ERROR) {
+    ReportError(hab_, rc, kPlaceRestoreFileCopy);
+    return rc;
+  }
+  rc = SetAttributes(path, record.attributes);
+  if (rc != NO_ERROR) ReportError(hab_, rc, kPlaceRestoreFileAttributes);
+  return rc;
+}
+
+APIRET Restore::RestoreEas(const ControlRecord& record) {
+  const APIRET rc = RestoreExtendedAttributes(record.path, DataFilePath(record.dataFile));
+  if (rc != NO_ERROR) ReportError(hab_, rc, kPlaceRestoreEas);
+  return rc;
+}
+
+// --- Finishing -----------------------------------------------------------------------
+
+bool Restore::DesktopMoved() const { return !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())); }
+
+void Restore::RemapHandles() {
+  if (!handlesComplete_ || !DesktopMoved()) return;
+  HINI profile = PrfOpenProfile(hab_, newUser_.c_str());
+  if (profile == 0) return;
+  Report(hab_, kStrUpdatingObjectHandles);
+  RemapFolderHandles(profile, remapList_, QueryObject);
+  PrfCloseProfile(profile);
+}
+
+void Restore::CopyApplications(std::string_view source, std::string_view target, std::span<const char> list) {
+  for (const std::string& application : SplitNameList(list))
+    CopyProfileApplication(hab_, source, target, application.c_str());
+}
+
+// The running table holds the handles the restored directories were given.
+void Restore::ReplaceHandleTable() {
+  if (!handlesComplete_ || !DesktopMoved()) return;
+  Report(hab_, kStrUpdatingSystemHandles);
+  const std::string previous = Recorded(settings_.PreviousSystemProfile());
+  {
+    RoleProfile target(hab_, newSystem_);
+    if (!target) return;
+    for (const char* application : kHandleTableApplications)
+      PrfWriteProfileData(target.handle(), application, nullptr, nullptr, 0);
+  }
+  for (const char* application : kHandleTableApplications)
+    CopyProfileApplication(hab_, previous, newSystem_, application);
+}
+
+void Restore::RestartShell() {
+  PrepareShellRestart(hab_, newUser_, newSystem_);
+  Report(hab_, kStrRestartingWorkplaceShell);
+  std::string user = newUser_, system = newSystem_;
+  PRFPROFILE names{static_cast<ULONG>(user.size() + 1), user.data(), static_cast<ULONG>(system.size() + 1),
+                   system.data()};
+  if (PrfReset(hab_, &names)) {
+    shellRestarted_ = true;
+    settings_.SetDesktopDirectory(newDesktop_);
+    settings_.SetUserProfile(newUser_);
+    settings_.SetSystemProfile(newSystem_);
+  }
+  if (!settings_.UpdateConfigSys() && handlesComplete_) return;
+  WriteConfigSysProfiles();
+  if (settings_.CleanupAfterRestore() && shellRestarted_) RemovePreviousWorkplace(hab_);
+}
+
+}  // namespace
+
+APIRET RestoreImage(HAB hab, std::string_view controlFile) {
+  try {
+    return Restore(hab).Run(controlFile);
+  } catch (const std::bad_alloc&) {
+    TheWorkplaceSettings().SetOperationAnchor(0);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+}  // namespace wddesk

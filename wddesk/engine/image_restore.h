@@ -1,0 +1,71 @@
+// The image restore: turns an archive set back into a workplace on the boot
+// drive and makes it the running one.
+//
+// The control file (archive_set_format.h) is read from top to bottom. Its
+// header names the workplace the set was saved from (desktop directory,
+// user and system profile, CONFIG.SYS); the first DIR or FILE record of the
+// desktop or a profile chooses a slot for it (workplace_slots.h, with the
+// shell test), and every path of the desktop tree and both profiles moves
+// into that slot. Directories are created before the entries recorded after
+// them, with names the target file system cannot hold converted
+// (CreatePath); the entries recorded below a converted directory land in
+// it. Data files are taken from the record's archive location, not from
+// beside the control file.
+//
+// When the desktop moved, the restored directories have new shell handles:
+// the folder entries of the restored user profile are re-keyed to them
+// (RemapFolderHandles) and the running handle table, which holds the new
+// handles, replaces the one of the restored system profile. The listed
+// applications are carried over from the previously running profiles, the
+// restart entries cleared, and the shell restarted on the restored pair
+// (PrfReset); CONFIG.SYS then names it when updateConfigSys is set or a
+// handle could not be had, and cleanupAfterRestore removes the previous
+// workplace.
+//
+// Progress: 192 at the start, 193 per directory and file, 144, 145, 263
+// for the header names, 259, 257, 258, 261, 260 for the closing steps and
+// 194 at the end. Item errors are reported as 195 with a place number and
+// the restore goes on with the next line.
+//
+// Choices of this implementation:
+//  - The desktop prefix is replaced only at a component boundary (the
+//    desktop directory itself, or a path going on with "\" after it), and
+//    never again in a path that a whole-path rule has already moved, so
+//    C:\DesktopNotes stays where it is and C:\Desktop0 never becomes
+//    C:\Desktop00.
+//  - Every directory whose name was converted is remembered (recorded path,
+//    created path), and every later path below it, or naming it, is moved
+//    there: the attribute block of a converted directory (its EA record)
+//    and of a converted file reaches the converted object.
+//  - The restored system profile's handle table is replaced whole by the
+//    running one (each of the four applications deleted before it is
+//    copied): a merge would keep blocks of the old table behind the new
+//    ones, and their records would resolve handles to the wrong paths.
+//  - When no slot can be chosen (every candidate is the running
+//    workplace), the restore ends with that error (163) before anything is
+//    written: restoring onto the running workplace's own names would
+//    overwrite the profiles and desktop the shell is using.
+//  - The previous workplace is removed only after the shell was restarted
+//    on the restored one: if PrfReset fails, the shell still runs on it.
+#pragma once
+
+#include <string_view>
+
+#include "dos/os2def.h"
+#include "pm/pmbase.h"
+
+namespace wddesk {
+
+// Place numbers reported with string 195.
+inline constexpr ULONG kPlaceRestoreEas = 3382;
+inline constexpr ULONG kPlaceRestoreFileCopy = 3302;
+inline constexpr ULONG kPlaceRestoreFileAttributes = 3320;
+inline constexpr ULONG kPlaceRestoreDirectory = 3463;
+
+// Restores the set of `controlFile` using the process-wide WorkplaceSettings
+// record. 0 or the result of the last item written; 2 when the control file
+// cannot be opened; 8 when memory runs out (the worker reports 248); the
+// slot choice's error when there is no slot to restore into.
+APIRET RestoreImage(HAB hab, std::string_view controlFile);
+
+}  // namespace wddesk

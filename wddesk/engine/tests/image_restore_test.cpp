@@ -1,0 +1,179 @@
+// Restoring archive sets onto a booted system: a backup of the running
+// workplace restored beside it, through the real shell and drives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backup_test_support.h"
+#include "dos/dos.h"
+#include "dos/ealist.h"
+#include "dos/provision.h"
+#include "engine/image_backup.h"
+#include "engine/image_restore.h"
+#include "engine/object_handles.h"
+#include "engine/progress.h"
+#include "prf/prf.h"
+#include "settings/workplace_settings.h"
+#include "test_prefix.h"
+#include "wps/object_store.h"
+#include "wps/object_table.h"
+#include "wps/winobject_api.h"
+#include "wps/wpobject.h"
+
+namespace wddesk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeOs2Dir;
+using test::Os2PathExists;
+using test::ReadOs2File;
+using test::WriteOs2File;
+
+constexpr char kArchive[] = "C:\\ARCHIVE";
+constexpr char kControlFile[] = "C:\\ARCHIVE\\R0000000.CTL";
+
+std::string RunningDesktop() {
+  char buffer[CCHMAXPATH] = {};
+  ULONG size = sizeof buffer;
+  return QueryDesktopDirectory(&size, buffer) ? buffer : "";
+}
+
+std::pair<std::string, std::string> RunningPair() {
+  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
+  PRFPROFILE names{sizeof user, user, sizeof system, system};
+  EXPECT_TRUE(PrfQueryProfile(0, &names));
+  return {user, system};
+}
+
+// The titles of the abstract objects a folder lists in the running user profile.
+std::set<std::string> AbstractTitles(HOBJECT folder) {
+  std::set<std::string> titles;
+  for (HOBJECT object : os2::wps::ReadFolderContent(folder)) {
+    WPObject* awake = os2::wps::WakeObject(object);
+    if (!awake) continue;
+    titles.insert(awake->wpQueryTitle());
+    awake->wpUnlockObject();
+  }
+  return titles;
+}
+
+// Directories below a drive folder as OS/2 paths relative to `top`
+// ("" for top itself), names as the host keeps them.
+std::vector<std::string> DirectoriesBelow(const fs::path& hostTop) {
+  std::vector<std::string> relative{""};
+  for (const auto& entry : fs::recursive_directory_iterator(hostTop)) {
+    if (!entry.is_directory()) continue;
+    std::string name = fs::relative(entry.path(), hostTop).string();
+    if (name.find(':') != std::string::npos) continue;  // the layer's companions
+    std::replace(name.begin(), name.end(), '/', '\\');
+    relative.push_back("\\" + name);
+  }
+  return relative;
+}
+
+class RestoreTest : public os2::test::PrefixTest {
+ protected:
+  void SetUp() override {
+    TheWorkplaceSettings() = WorkplaceSettings{};
+    settings().SetArchiveLocation(kArchive);
+    settings().SetMaxGenerations(9);
+    SetProgressWindow(&window);
+    SetObjectHandleQuery([](std::string_view path) { return WinQueryObject(std::string(path).c_str()); });
+  }
+  void TearDown() override {
+    SetProgressWindow(nullptr);
+    SetObjectHandleQuery({});
+    TheWorkplaceSettings() = WorkplaceSettings{};
+  }
+
+  static WorkplaceSettings& settings() { return TheWorkplaceSettings(); }
+
+  // A provisioned and booted system: C:\Desktop with the default objects.
+  void Boot() {
+    ASSERT_EQ(os2::dos::ProvisionSystem(prefix.dir()), 0u);
+    ASSERT_EQ(RunningDesktop(), "C:\\Desktop");
+    MakeOs2Dir(kArchive);
+  }
+
+  // Backs the running workplace up as the starter would set it up.
+  void BackupRunningWorkplace() {
+    const auto [user, system] = RunningPair();
+    settings().SetDesktopDirectory(RunningDesktop());
+    settings().SetUserProfile(user);
+    settings().SetSystemProfile(system);
+    settings().AppendAdditionalFile("C:\\CONFIG.SYS");
+    ASSERT_EQ(BackupImage(settings(), 1), 0u);
+    ASSERT_TRUE(Os2PathExists(kControlFile));
+    window.TakeAll();
+  }
+
+  std::vector<std::string> Reported() {
+    std::vector<std::string> texts;
+    for (ProgressMessage& message : window.TakeAll()) texts.push_back(message.text);
+    return texts;
+  }
+
+  ProgressQueue window;
+};
+
+TEST_F(RestoreTest, BackupRestoredWhileItRunsBecomesTheRunningWorkplaceInTheNextSlot) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  // What each folder of the running desktop holds, and its handle.
+  std::map<std::string, std::set<std::string>> contents;
+  std::map<std::string, HOBJECT> oldHandles;
+  size_t programs = 0;
+  for (const std::string& relative : DirectoriesBelow(prefix.DriveDir('C') / "Desktop")) {
+    const std::string path = "C:\\Desktop" + relative;
+    oldHandles[relative] = WinQueryObject(path.c_str());
+    contents[relative] = AbstractTitles(oldHandles[relative]);
+    programs += contents[relative].size();
+  }
+  ASSERT_GT(oldHandles.size(), 2u);
+  ASSERT_GT(programs, 0u) << "the default desktop holds programs";
+  const std::string oldConfigSys = ReadOs2File("C:\\CONFIG.SYS");
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+
+  ASSERT_EQ(RestoreImage(1, kControlFile), 0u);
+
+  const std::vector<std::string> reported = Reported();
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.front(), "Started Workplace Image Restore\n");
+  EXPECT_EQ(reported.back(), "Completed Workplace Image Restore\n");
+  for (const std::string& line : reported) EXPECT_EQ(line.find("occurred on line"), std::string::npos) << line;
+
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop0"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS20.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2SYS0.INI"));
+  EXPECT_EQ(RunningPair(), std::make_pair(std::string("C:\\OS2\\OS20.INI"), std::string("C:\\OS2\\OS2SYS0.INI")));
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+  char desktop[CCHMAXPATH] = {};
+  ULONG size = sizeof desktop;
+  EXPECT_GT(QueryWorkplaceDesktop("C:\\OS2\\OS20.INI", "C:\\OS2\\OS2SYS0.INI", &size, desktop), 0u);
+  EXPECT_STREQ(desktop, "C:\\Desktop0");
+
+  for (const auto& [relative, titles] : contents) {
+    const std::string path = "C:\\Desktop0" + relative;
+    const HOBJECT handle = WinQueryObject(path.c_str());
+    ASSERT_NE(handle, 0u) << path;
+    EXPECT_NE(handle, oldHandles[relative]) << path;
+    EXPECT_EQ(AbstractTitles(handle), titles) << path;
+  }
+
+  const std::string configSys = ReadOs2File("C:\\CONFIG.SYS");
+  EXPECT_NE(configSys.find("SET USER_INI=C:\\OS2\\OS20.INI\r\n"), std::string::npos);
+  EXPECT_NE(configSys.find("SET SYSTEM_INI=C:\\OS2\\OS2SYS0.INI\r\n"), std::string::npos);
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.WD0"), oldConfigSys);
+  EXPECT_EQ(settings().UserProfile(), "C:\\OS2\\OS20.INI");
+  EXPECT_EQ(settings().PreviousUserProfile(), "C:\\OS2\\OS2.INI");
+  // Without cleanupAfterRestore the previous workplace stays.
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2.INI"));
+}
+
+}  // namespace
+}  // namespace wddesk
