@@ -8,6 +8,7 @@
 #include "dos/os2err.h"
 #include "engine/archive_store.h"
 #include "engine/image_backup.h"
+#include "engine/image_restore.h"
 #include "engine/online_workplaces.h"
 #include "engine/progress.h"
 #include "engine/strings.h"
@@ -49,7 +50,7 @@ ULONG CallEngine(WorkerOperation operation, HAB hab, const std::optional<std::st
   const std::string_view text = argument ? std::string_view(*argument) : std::string_view();
   switch (operation) {
     case WorkerOperation::Backup: return BackupImage(settings, hab);
-    case WorkerOperation::Restore: return RunImageRestore(hab, text);
+    case WorkerOperation::Restore: return RestoreImage(hab, text);
     case WorkerOperation::Switch: return SwitchWorkplace(hab, std::nullopt, std::nullopt);
     case WorkerOperation::NewWorkplace: return RunNewWorkplace(hab);
     case WorkerOperation::UpdateConfigSys: return WriteConfigSysProfiles();
