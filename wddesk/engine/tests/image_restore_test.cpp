@@ -13,9 +13,11 @@
 #include "dos/dos.h"
 #include "dos/ealist.h"
 #include "dos/provision.h"
+#include "engine/file_utilities.h"
 #include "engine/image_backup.h"
 #include "engine/image_restore.h"
 #include "engine/object_handles.h"
+#include "engine/path_names.h"
 #include "engine/progress.h"
 #include "prf/prf.h"
 #include "settings/workplace_settings.h"
@@ -74,6 +76,27 @@ std::vector<std::string> DirectoriesBelow(const fs::path& hostTop) {
     relative.push_back("\\" + name);
   }
   return relative;
+}
+
+// The attributes of a file or directory as a program reads them.
+os2::dos::EaSet EasOf(std::string_view path) {
+  ULONG size = 0;
+  os2::dos::EaSet eas;
+  if (SaveExtendedAttributes(path, "C:\\EAS.TMP", size) != NO_ERROR || size == 0) return eas;
+  const std::vector<std::byte> block = test::Bytes(ReadOs2File("C:\\EAS.TMP"));
+  EXPECT_EQ(os2::dos::DecodeFea2List(block, eas), 0u);
+  DosDelete("C:\\EAS.TMP");
+  return eas;
+}
+
+std::string EaText(const os2::dos::EaSet& eas, std::string_view name) {
+  const os2::dos::Ea* ea = os2::dos::FindEa(eas, name);
+  if (!ea || ea->value.size() < 4) return "<none>";
+  return std::string(reinterpret_cast<const char*>(ea->value.data()) + 4, ea->value.size() - 4);
+}
+
+os2::dos::Ea TextEa(std::string name, std::string_view text) {
+  return os2::dos::Ea{0, std::move(name), os2::dos::MakeAsciiEaValue(text)};
 }
 
 class RestoreTest : public os2::test::PrefixTest {
@@ -173,6 +196,40 @@ TEST_F(RestoreTest, BackupRestoredWhileItRunsBecomesTheRunningWorkplaceInTheNext
   // Without cleanupAfterRestore the previous workplace stays.
   EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
   EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2.INI"));
+}
+
+// The boot drive turned FAT after the backup: a long folder name is
+// converted, keeps its long name, and everything recorded below it (files,
+// a subdirectory, the attribute blocks) lands in the converted directory.
+TEST_F(RestoreTest, LongFolderNameOnAFatDriveIsConvertedAndItsEntriesFollow) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  MakeOs2Dir("C:\\Desktop\\Long Folder");
+  MakeOs2Dir("C:\\Desktop\\Long Folder\\Sub");
+  WriteOs2File("C:\\Desktop\\Long Folder\\NOTES.TXT", "notes");
+  WriteOs2File("C:\\Desktop\\Long Folder\\Sub\\DEEP.TXT", "deep");
+  test::SetEas("C:\\Desktop\\Long Folder", {TextEa(".SUBJECT", "folder subject")});
+  test::SetEas("C:\\Desktop\\Long Folder\\NOTES.TXT", {TextEa(".SUBJECT", "notes subject")});
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].type = os2::dos::FileSystemType::FAT; });
+
+  RestoreImage(1, kControlFile);
+
+  const std::vector<std::string> reported = Reported();
+  EXPECT_NE(std::find(reported.begin(), reported.end(), "Restoring C:\\Desktop0\\Long_Fol\\NOTES.TXT\n"),
+            reported.end());
+  const std::string folder = "C:\\Desktop0\\LONG_FOL";
+  ASSERT_TRUE(DirectoryExists(folder));
+  const os2::dos::EaSet eas = EasOf(folder);
+  EXPECT_EQ(EaText(eas, ".LONGNAME"), "Long Folder");
+  EXPECT_EQ(EaText(eas, ".SUBJECT"), "folder subject");
+  EXPECT_EQ(ReadOs2File(folder + "\\NOTES.TXT"), "notes");
+  EXPECT_EQ(EaText(EasOf(folder + "\\NOTES.TXT"), ".SUBJECT"), "notes subject");
+  EXPECT_EQ(ReadOs2File(folder + "\\SUB\\DEEP.TXT"), "deep");
+  for (const std::string& line : reported) {
+    if (line.find("Long Folder\\") != std::string::npos && line.rfind("Restoring", 0) == 0)
+      ADD_FAILURE() << "restored under the long name: " << line;
+  }
+  EXPECT_TRUE(SamePath(RunningDesktop(), "C:\\Desktop0"));  // FAT keeps names in upper case
 }
 
 }  // namespace
