@@ -13,7 +13,7 @@
 #include "engine/progress.h"
 #include "engine/strings.h"
 #include "engine/workplace_switch.h"
-#include "engine_operations.h"
+#include "engine/new_workplace.h"
 #include "interaction.h"
 #include "run_state.h"
 #include "settings/settings_profile.h"
@@ -52,7 +52,7 @@ ULONG CallEngine(WorkerOperation operation, HAB hab, const std::optional<std::st
     case WorkerOperation::Backup: return BackupImage(settings, hab);
     case WorkerOperation::Restore: return RestoreImage(hab, text);
     case WorkerOperation::Switch: return SwitchWorkplace(hab, std::nullopt, std::nullopt);
-    case WorkerOperation::NewWorkplace: return RunNewWorkplace(hab);
+    case WorkerOperation::NewWorkplace: return CreateNewWorkplace(hab, std::nullopt, std::nullopt);
     case WorkerOperation::UpdateConfigSys: return WriteConfigSysProfiles();
     case WorkerOperation::Discovery: return DiscoverWorkplaces(hab);
     case WorkerOperation::RemoveArchiveSet: return DeleteArchiveSet(settings, hab, text);

@@ -26,9 +26,9 @@ class Interaction;
 
 enum class WorkerOperation {
   Backup,            // BackupImage
-  Restore,           // image restore, argument: control file path
+  Restore,           // RestoreImage, argument: control file path
   Switch,            // SwitchWorkplace with the record's profiles
-  NewWorkplace,      // new workplace from the record's resource files
+  NewWorkplace,      // CreateNewWorkplace with the record's resource files
   UpdateConfigSys,   // WriteConfigSysProfiles
   Discovery,         // DiscoverWorkplaces
   RemoveArchiveSet,  // DeleteArchiveSet, argument: control file path

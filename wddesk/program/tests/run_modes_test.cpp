@@ -9,7 +9,6 @@
 
 #include "dos/provision.h"
 #include "dos/state.h"
-#include "engine_operations.h"
 #include "program_runner.h"
 #include "test_prefix.h"
 
@@ -203,14 +202,18 @@ TEST_F(BootedSystemTest, ScenarioBackupRestoreSwitchBackNewWorkplace) {
   EXPECT_EQ(SettingsValue("Desktops", "Desktop0"),
             OnlineEntry(restored.first, restored.second, "C:\\Desktop0"));
 
-  if (!NewWorkplaceBuilt()) GTEST_SKIP() << "new workplace step: the engine's CreateNewWorkplace is not merged yet";
   run = RunWddesk({"/NEW", "/URC=C:\\OS2\\INI.RC", "/NOPROMPT"});
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  const auto created = RunningPair();
-  EXPECT_NE(created, original);
-  EXPECT_NE(created, restored);
-  EXPECT_NE(ConfigSys().find("SET USER_INI=" + created.first + "\r\n"), std::string::npos) << ConfigSys();
-  EXPECT_TRUE(fs::is_directory(Host("Desktop0")));
+  const std::pair<std::string, std::string> created{"C:\\OS2\\OS21.INI", "C:\\OS2\\OS2SYS1.INI"};
+  EXPECT_EQ(RunningPair(), created);
+  EXPECT_NE(ConfigSys().find("SET USER_INI=C:\\OS2\\OS21.INI\r\n"), std::string::npos) << ConfigSys();
+  EXPECT_NE(ConfigSys().find("SET SYSTEM_INI=C:\\OS2\\OS2SYS1.INI\r\n"), std::string::npos) << ConfigSys();
+  for (const char* desktop : {"Desktop", "Desktop0", "Desktop1"}) EXPECT_TRUE(fs::is_directory(Host(desktop))) << desktop;
+  // The new user profile knows where the settings are, so the next start finds them.
+  const ProgramResult remembered = RunOs2ctl({"ini", "get", created.first, "Wendaro", "INIFile"});
+  EXPECT_EQ(remembered.output, std::string("C:\\WENDARO.INI") + '\0');
+  EXPECT_EQ(SettingsValue("Desktops", "Desktop0"),
+            OnlineEntry(restored.first, restored.second, "C:\\Desktop0"));
 }
 
 }  // namespace
