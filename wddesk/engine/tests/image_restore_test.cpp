@@ -13,6 +13,7 @@
 #include "dos/dos.h"
 #include "dos/ealist.h"
 #include "dos/provision.h"
+#include "engine/archive_set_format.h"
 #include "engine/file_utilities.h"
 #include "engine/image_backup.h"
 #include "engine/image_restore.h"
@@ -37,7 +38,7 @@ using test::ReadOs2File;
 using test::WriteOs2File;
 
 constexpr char kArchive[] = "C:\\ARCHIVE";
-constexpr char kControlFile[] = "C:\\ARCHIVE\\R0000000.CTL";
+constexpr char kSetControlFile[] = "C:\\ARCHIVE\\R0000000.CTL";
 
 std::string RunningDesktop() {
   char buffer[CCHMAXPATH] = {};
@@ -131,7 +132,7 @@ class RestoreTest : public os2::test::PrefixTest {
     settings().SetSystemProfile(system);
     settings().AppendAdditionalFile("C:\\CONFIG.SYS");
     ASSERT_EQ(BackupImage(settings(), 1), 0u);
-    ASSERT_TRUE(Os2PathExists(kControlFile));
+    ASSERT_TRUE(Os2PathExists(kSetControlFile));
     window.TakeAll();
   }
 
@@ -161,7 +162,7 @@ TEST_F(RestoreTest, BackupRestoredWhileItRunsBecomesTheRunningWorkplaceInTheNext
   const std::string oldConfigSys = ReadOs2File("C:\\CONFIG.SYS");
   ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
 
-  ASSERT_EQ(RestoreImage(1, kControlFile), 0u);
+  ASSERT_EQ(RestoreImage(1, kSetControlFile), 0u);
 
   const std::vector<std::string> reported = Reported();
   ASSERT_FALSE(reported.empty());
@@ -198,6 +199,58 @@ TEST_F(RestoreTest, BackupRestoredWhileItRunsBecomesTheRunningWorkplaceInTheNext
   EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2.INI"));
 }
 
+// A data file gone from the archive fails its item only; with the CONFIG.SYS
+// update off the previous workplace is kept even when clean-up is asked for.
+TEST_F(RestoreTest, AMissingDataFileIsReportedAndWithoutTheConfigSysUpdateNothingIsRemoved) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  WriteOs2File("C:\\Desktop\\NOTE.TXT", "note");
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  std::string missing;
+  for (const std::string& line : test::SplitCrLfLines(ReadOs2File(kSetControlFile))) {
+    ControlRecord record;
+    if (ParseControlLine(line, record) == kControlFile && record.path == "C:\\Desktop\\NOTE.TXT")
+      missing = std::string(kArchive) + "\\" + record.dataFile;
+  }
+  ASSERT_FALSE(missing.empty());
+  test::SetAttributes(missing, FILE_NORMAL);
+  ASSERT_EQ(DosDelete(missing), 0u);
+  const std::string configSys = ReadOs2File("C:\\CONFIG.SYS");
+  settings().SetUpdateConfigSys(FALSE);
+  settings().SetCleanupAfterRestore(TRUE);
+
+  RestoreImage(1, kSetControlFile);
+
+  const std::vector<std::string> reported = Reported();
+  const auto error = std::find(reported.begin(), reported.end(), "Error 2 occurred on line 3302\n");
+  ASSERT_NE(error, reported.end());
+  EXPECT_EQ(*(error - 1), "Restoring C:\\Desktop0\\NOTE.TXT\n");
+  EXPECT_EQ(reported.back(), "Completed Workplace Image Restore\n");
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+  EXPECT_FALSE(Os2PathExists("C:\\Desktop0\\NOTE.TXT"));
+  // The items after it were restored: the profiles come last.
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2SYS0.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2SYS.INI"));
+  // CONFIG.SYS came back from the image as it was, unchanged afterwards.
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.SYS"), configSys);
+}
+
+// With the CONFIG.SYS update and clean-up on, the previous workplace goes.
+TEST_F(RestoreTest, CleanupRemovesThePreviousWorkplaceOnceTheRestoredOneRuns) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  settings().SetCleanupAfterRestore(TRUE);
+
+  ASSERT_EQ(RestoreImage(1, kSetControlFile), 0u);
+
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+  EXPECT_FALSE(Os2PathExists("C:\\Desktop"));
+  EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS2.INI"));
+  EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS2SYS.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS20.INI"));
+}
+
 // The boot drive turned FAT after the backup: a long folder name is
 // converted, keeps its long name, and everything recorded below it (files,
 // a subdirectory, the attribute blocks) lands in the converted directory.
@@ -212,7 +265,7 @@ TEST_F(RestoreTest, LongFolderNameOnAFatDriveIsConvertedAndItsEntriesFollow) {
   ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
   prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].type = os2::dos::FileSystemType::FAT; });
 
-  RestoreImage(1, kControlFile);
+  RestoreImage(1, kSetControlFile);
 
   const std::vector<std::string> reported = Reported();
   EXPECT_NE(std::find(reported.begin(), reported.end(), "Restoring C:\\Desktop0\\Long_Fol\\NOTES.TXT\n"),
