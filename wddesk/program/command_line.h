@@ -1,0 +1,52 @@
+// WDDESK's command line. Every argument is read in upper case and searched
+// for each switch name as a substring, so one argument may carry several
+// switches and a switch counts wherever it stands in the argument. A switch
+// with a value takes the text after the first "=" that follows its name in
+// that argument; without one the switch does nothing. Numbers are decimal
+// with optional leading blanks and sign; anything else reads as 0. Unknown
+// arguments are ignored.
+//
+// Two passes: the first (/PROF, /RSP) runs before the settings profile is
+// located, the second (everything else) after the response file was read,
+// so the command line wins over the response file. Lasting switches are
+// written straight into the settings profile (settings/settings_profile.h);
+// this run sees them when the entry loads the settings again.
+//
+// /DESKTOP=name looks the name up among the on-line workplaces without
+// regard to case: the command line arrives in upper case while the list
+// keeps names as they were typed ("Desktop"), and the profile layer
+// compares key names exactly. An exact match is preferred.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/os2def.h"
+#include "run_state.h"
+
+namespace wddesk {
+
+class WorkplaceSettings;
+
+// The arguments after the program name, each in upper case.
+std::vector<std::string> UpperCaseArguments(int argc, const char* const* argv);
+
+// Whether `argument` holds the switch name.
+bool HasSwitch(std::string_view argument, std::string_view name);
+// The text after the first "=" behind the switch name; none when the
+// switch is absent or has no "=".
+std::optional<std::string> SwitchValue(std::string_view argument, std::string_view name);
+// Leading blanks, an optional sign and decimal digits; 0 when none.
+LONG ReadNumber(std::string_view text);
+
+// /PROF=directory remembers directory\WENDARO.INI as the settings profile
+// location; /RSP=file becomes the record's response file.
+void ReadFirstPass(std::span<const std::string> arguments, WorkplaceSettings& settings);
+// Every other switch, argument by argument, in the order of the table in
+// command_line.cpp.
+void ReadSecondPass(std::span<const std::string> arguments, RunState& state, WorkplaceSettings& settings);
+
+}  // namespace wddesk

@@ -1,0 +1,112 @@
+#include "run_modes.h"
+
+#include <memory>
+
+#include "command_line.h"
+#include "dos/dos.h"
+#include "engine/image_backup.h"
+#include "engine/progress.h"
+#include "engine/response_file.h"
+#include "engine/strings.h"
+#include "interaction.h"
+#include "run_state.h"
+#include "settings/settings_profile.h"
+#include "settings/workplace_settings.h"
+#include "starters.h"
+#include "wps/winobject_api.h"
+
+namespace wddesk {
+
+namespace {
+
+void FindBootDrive(RunState& state) {
+  ULONG drive = 0;
+  if (DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive) != 0 || drive < 1 || drive > 26) return;
+  state.bootDrive[0] = static_cast<char>('A' + drive - 1);
+}
+
+void OpenSettings(HAB hab, RunState& state) {
+  char path[kSettingsPathSize] = {};
+  LocateSettingsProfile(sizeof path, path);
+  state.settingsProfilePath = path;
+  OpenSettingsProfile(hab);
+}
+
+// A response file named with /RSP changes the lasting settings, exactly as
+// reading one from the main window does. No progress window exists yet, so
+// its lines reach the log only.
+void ReadNamedResponseFile(HAB hab, WorkplaceSettings& settings) {
+  if (!settings.ResponseFile() || settings.ResponseFile()->empty()) return;
+  LoadSettings(settings);
+  ReadResponseFile(hab, std::nullopt);
+  SaveSettings(settings);
+}
+
+std::string VersionLine(HAB hab) {
+  char version[80] = {};
+  LoadWddeskString(hab, kStrVersion, sizeof version, version);
+  return std::string(version) + " " + kVersionNumber + " " + kVersionDate;
+}
+
+// Directories get their shell object handles as the shell gives them, so a
+// backup records what a restore needs to re-key the folders.
+void UseShellObjectHandles() {
+  SetObjectHandleQuery([](std::string_view path) -> ULONG { return WinQueryObject(std::string(path).c_str()); });
+}
+
+StartResult StartOperation(HAB hab, Interaction& ui, Operation operation) {
+  switch (operation) {
+    case Operation::Backup: return StartBackup(hab, ui, Owner::Desktop);
+    case Operation::Restore: return StartRestore(hab, ui, Owner::Desktop);
+    case Operation::Switch: return StartSwitch(hab, ui, Owner::Desktop);
+    case Operation::NewWorkplace: return StartNewWorkplace(hab, ui, Owner::Desktop);
+    case Operation::None: break;
+  }
+  return StartResult::Ended;
+}
+
+int Dispatch(HAB hab, RunState& state) {
+  if (state.operation != Operation::None && state.unattended) {
+    UnattendedInteraction ui(hab);
+    const StartResult started = StartOperation(hab, ui, state.operation);
+    if (started == StartResult::CouldNotStart) return 1;
+    return started == StartResult::Running ? EndOfRun() : 0;
+  }
+
+  WindowlessInteraction ui;
+  if (state.showLogo) ui.ShowProductInformation(state.versionLine);
+  if (state.operation != Operation::None) {
+    StartOperation(hab, ui, state.operation);
+    return ui.NeededWindows() ? 1 : 0;
+  }
+  state.unattended = 0;
+  return ui.RunMainWindow(hab) ? 0 : 1;
+}
+
+}  // namespace
+
+int RunWddesk(int argc, const char* const* argv) {
+  RunState& state = TheRunState();
+  WorkplaceSettings& settings = TheWorkplaceSettings();
+  FindBootDrive(state);
+  const HAB hab = WinInitialize(0);
+
+  const std::vector<std::string> arguments = UpperCaseArguments(argc, argv);
+  ReadFirstPass(arguments, settings);
+  OpenSettings(hab, state);
+  ReadNamedResponseFile(hab, settings);
+  ReadSecondPass(arguments, state, settings);
+  LoadSettings(settings);
+
+  state.versionLine = VersionLine(hab);
+  LoadStationName();
+  UseShellObjectHandles();
+
+  const int exitCode = Dispatch(hab, state);
+
+  CloseSettingsProfile();
+  WinTerminate(hab);
+  return exitCode;
+}
+
+}  // namespace wddesk

@@ -1,0 +1,24 @@
+// WDDESK's start-up sequence and its three run modes:
+//  - interactive (no operation switch): the main window;
+//  - command-line operation (/BACKUP, /RESTORE, /SWITCH or /NEW): that one
+//    operation with its confirmations and progress window, then the end;
+//  - unattended (an operation switch and /NOPROMPT): no window at all, no
+//    question (every one answered Yes), progress to the log file only; the
+//    run ends when the worker has finished.
+//
+// Exit codes: 0 for a normal end, including every unattended operation
+// whose worker ran, whatever the operation reported; 1 when an unattended
+// operation could not start. Until the window layer exists, a run that
+// needs a window says so on stderr and ends with 1 as well.
+#pragma once
+
+namespace wddesk {
+
+// The version line of the product information box and the log.
+inline constexpr char kVersionNumber[] = "1.20";
+inline constexpr char kVersionDate[] = "May 24 1996";
+
+// Runs WDDESK with its command line; answers the exit code.
+int RunWddesk(int argc, const char* const* argv);
+
+}  // namespace wddesk

@@ -1,0 +1,10 @@
+#include "run_state.h"
+
+namespace wddesk {
+
+RunState& TheRunState() {
+  static RunState state;
+  return state;
+}
+
+}  // namespace wddesk
