@@ -14,6 +14,7 @@
 #include "settings/workplace_settings.h"
 #include "strings.h"
 #include "workplace_profiles.h"
+#include "wps/winobject_api.h"
 
 namespace wddesk {
 
@@ -32,7 +33,7 @@ ULONG QueryObjectHandle(std::string_view path) {
     std::lock_guard lock(queryMutex);
     query = objectHandleQuery;
   }
-  return query ? query(path) : 0;
+  return query ? query(path) : WinQueryObject(std::string(path).c_str());
 }
 
 char BootDrive() {

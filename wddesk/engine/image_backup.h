@@ -67,10 +67,9 @@ APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, O
 APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
                    std::optional<std::string_view> role);
 
-// Where a directory's Workplace Shell object handle comes from (the shell's
-// WinQueryObject, which gives a directory a handle when it has none). Until
-// a query is set, every directory is recorded with handle 0. An empty
-// function restores that.
+// Where a directory's Workplace Shell object handle comes from: the shell's
+// WinQueryObject (which gives a directory a handle when it has none) unless
+// a test sets another query; an empty function restores WinQueryObject.
 using ObjectHandleQuery = std::function<ULONG(std::string_view path)>;
 void SetObjectHandleQuery(ObjectHandleQuery query);
 

@@ -12,7 +12,7 @@
 #include "operation_report.h"
 #include "path_names.h"
 #include "settings/workplace_settings.h"
-#include "wps/handle_table.h"
+#include "wps/winobject_api.h"
 
 namespace wddesk {
 namespace {
@@ -125,16 +125,7 @@ std::optional<Choice> Choose(const std::vector<WorkplaceSlot>& candidates, const
   return oldest;
 }
 
-// What WinQueryObject answers for a directory: its file-system object
-// handle, which the shell gives a path the first time it is asked, or 0
-// while the shell is down.
-ULONG QueryShellObject(const std::string& path) {
-  const std::shared_ptr<const os2::dos::SystemConfig> system = os2::dos::CurrentSystem();
-  if (!system || !system->shellRunning) return 0;
-  USHORT handle = 0;
-  if (os2::wps::QueryPathHandle(path, handle) != NO_ERROR) return 0;
-  return os2::wps::FileSystemObjectHandle(handle);
-}
+ULONG QueryShellObject(const std::string& path) { return WinQueryObject(path.c_str()); }
 
 // Makes the desktop directory (names converted as its file system needs),
 // asks the shell for its object, and removes it again.

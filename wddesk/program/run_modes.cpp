@@ -48,12 +48,6 @@ std::string VersionLine(HAB hab) {
   return std::string(version) + " " + kVersionNumber + " " + kVersionDate;
 }
 
-// Directories get their shell object handles as the shell gives them, so a
-// backup records what a restore needs to re-key the folders.
-void UseShellObjectHandles() {
-  SetObjectHandleQuery([](std::string_view path) -> ULONG { return WinQueryObject(std::string(path).c_str()); });
-}
-
 StartResult StartOperation(HAB hab, Interaction& ui, Operation operation) {
   switch (operation) {
     case Operation::Backup: return StartBackup(hab, ui, Owner::Desktop);
@@ -100,7 +94,6 @@ int RunWddesk(int argc, const char* const* argv) {
 
   state.versionLine = VersionLine(hab);
   LoadStationName();
-  UseShellObjectHandles();
 
   const int exitCode = Dispatch(hab, state);
 

@@ -107,11 +107,9 @@ class RestoreTest : public os2::test::PrefixTest {
     settings().SetArchiveLocation(kArchive);
     settings().SetMaxGenerations(9);
     SetProgressWindow(&window);
-    SetObjectHandleQuery([](std::string_view path) { return WinQueryObject(std::string(path).c_str()); });
   }
   void TearDown() override {
     SetProgressWindow(nullptr);
-    SetObjectHandleQuery({});
     TheWorkplaceSettings() = WorkplaceSettings{};
   }
 
