@@ -4,7 +4,6 @@
 
 #include "command_line.h"
 #include "dos/dos.h"
-#include "engine/image_backup.h"
 #include "engine/progress.h"
 #include "engine/response_file.h"
 #include "engine/strings.h"
@@ -13,7 +12,6 @@
 #include "settings/settings_profile.h"
 #include "settings/workplace_settings.h"
 #include "starters.h"
-#include "wps/winobject_api.h"
 
 namespace wddesk {
 
