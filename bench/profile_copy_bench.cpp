@@ -14,26 +14,14 @@
 
 #include "dos/paths.h"
 #include "dos/prefix.h"
+#include "bench_support.h"
 #include "prf/prf.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct BenchPrefix {
-  fs::path dir;
-  BenchPrefix() {
-    std::string pattern = (fs::temp_directory_path() / "wendaro-bench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    ::setenv("OS2_PREFIX", dir.c_str(), 1);
-    os2::dos::SystemConfig config = os2::dos::DefaultSystemConfig(dir);
-    fs::create_directories(config.drives['C'].hostDir);
-    os2::dos::SaveSystemConfig(dir, config);
-    os2::dos::ReloadSystem();
-  }
-  ~BenchPrefix() { fs::remove_all(dir); }
-  fs::path Host(const char* name) const { return dir / "drives" / "C" / name; }
-};
+using BenchPrefix = bench::TemporaryPrefix;
 
 BenchPrefix& Prefix() {
   static BenchPrefix prefix;

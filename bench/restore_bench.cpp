@@ -8,9 +8,6 @@
 // leaves them) rather than by a backup, which takes minutes at this size;
 // the desktop it was made from is the tar's source.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
-#include "dos/ealist.h"
-#include "dos/prefix.h"
+#include "bench_support.h"
 #include "dos/state.h"
 #include "engine/archive_set_format.h"
 #include "engine/file_utilities.h"
@@ -31,39 +26,15 @@
 #include "wps/shell_start.h"
 #include "wps/winobject_api.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDirectories = 100;
-constexpr int kFilesPerDirectory = 100;
-constexpr size_t kFileSize = 20 * 1024;
+using namespace bench;
+
 constexpr char kArchive[] = "C:\\ARCHIVE";
 constexpr char kUserProfile[] = "C:\\OS2\\OS2.INI";
 constexpr char kSystemProfile[] = "C:\\OS2\\OS2SYS.INI";
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  HFILE file = 0;
-  ULONG action = 0;
-  DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE);
-  ULONG written = 0;
-  DosWrite(file, contents.data(), static_cast<ULONG>(contents.size()), &written);
-  DosClose(file);
-}
-
-void SetEas(const std::string& path, const os2::dos::EaSet& eas) {
-  os2::dos::Bytes block = os2::dos::EncodeFea2List(eas);
-  EAOP2 eaop{};
-  eaop.fpFEA2List = block.data();
-  DosSetPathInfo(path, FIL_QUERYEASIZE, &eaop, sizeof eaop, 0);
-}
-
-os2::dos::Ea TextEa(std::string name, const std::string& text) {
-  return {0, std::move(name), os2::dos::MakeAsciiEaValue(text)};
-}
 
 // The control file and data files of a set holding the desktop and profiles.
 class SetWriter {
@@ -95,21 +66,12 @@ class SetWriter {
   LONG number_ = 0;
 };
 
-struct BenchPrefix {
-  fs::path dir;
+struct BenchPrefix : TemporaryPrefix {
   BenchPrefix() {
-    std::string pattern = (fs::temp_directory_path() / "wendaro-bench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    ::setenv("OS2_PREFIX", dir.c_str(), 1);
-    os2::dos::SystemConfig config = os2::dos::DefaultSystemConfig(dir);
-    fs::create_directories(config.drives['C'].hostDir / "OS2");
-    os2::dos::SaveSystemConfig(dir, config);
-    os2::dos::ReloadSystem();
     StartSystem();
     MakeDesktopAndSet();
     MakeTar();
   }
-  ~BenchPrefix() { fs::remove_all(dir); }
 
   // A running pair whose shell made C:\Desktop.
   void StartSystem() {
@@ -136,41 +98,17 @@ struct BenchPrefix {
     set.Add(wddesk::SystemProfileHeaderLine(kSystemProfile));
     set.Add(wddesk::ConfigSysHeaderLine('C'));
     set.Directory("C:\\Desktop");
-    std::string contents(kFileSize, 'x');
-    for (int d = 0; d < kDirectories; ++d) {
-      const std::string folder = "C:\\Desktop\\Folder " + std::to_string(d);
-      DosCreateDir(folder);
-      SetEas(folder, {TextEa(".LONGNAME", "Folder " + std::to_string(d)), TextEa(".CLASSINFO", std::string(60, 'c'))});
-      set.Directory(folder);
-      for (int f = 0; f < kFilesPerDirectory; ++f) {
-        const std::string path = folder + "\\Document " + std::to_string(f) + ".TXT";
-        contents[0] = static_cast<char>('a' + f % 26);
-        WriteFile(path, contents);
-        SetEas(path, {TextEa(".TYPE", "Plain Text"), TextEa(".SUBJECT", "Document " + std::to_string(f))});
-        set.File(path);
-      }
-    }
+    MakeDesktop([&](const std::string& folder) { set.Directory(folder); },
+                [&](const std::string& path) { set.File(path); });
     set.File(kUserProfile);
     set.File(kSystemProfile);
     set.Finish();
   }
 
-  fs::path Drive() const { return dir / "drives" / "C"; }
   fs::path Tar() const { return dir / "desktop.tar"; }
 
-  void MakeTar() { Spawn({"/usr/bin/tar", "-cf", Tar().string(), "-C", Drive().string(), "Desktop"}); }
+  void MakeTar() { SpawnSeconds({"/usr/bin/tar", "-cf", Tar().string(), "-C", Drive().string(), "Desktop"}); }
 
-  static double Spawn(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
 };
 
 BenchPrefix& Prefix() {
@@ -195,7 +133,7 @@ double TarOnce() {
   const fs::path out = Prefix().dir / "untar";
   fs::remove_all(out);
   fs::create_directory(out);
-  return BenchPrefix::Spawn({"/usr/bin/tar", "-xf", Prefix().Tar().string(), "-C", out.string()});
+  return SpawnSeconds({"/usr/bin/tar", "-xf", Prefix().Tar().string(), "-C", out.string()});
 }
 
 void BM_RestoreDesktop(benchmark::State& state) {

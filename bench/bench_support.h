@@ -1,0 +1,104 @@
+// What the benchmarks share: a temporary emulated system, the generated
+// desktop (100 folders of 100 documents of 20 KB, every one with EAs) and
+// timing a host tool run through an argument vector.
+#pragma once
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/ealist.h"
+#include "dos/prefix.h"
+
+extern char** environ;
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+inline constexpr int kDirectories = 100;
+inline constexpr int kFilesPerDirectory = 100;
+inline constexpr size_t kFileSize = 20 * 1024;
+
+// A prefix with drive C in a temporary folder, removed at the end.
+struct TemporaryPrefix {
+  fs::path dir;
+  TemporaryPrefix() {
+    std::string pattern = (fs::temp_directory_path() / "wendaro-bench-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+    ::setenv("OS2_PREFIX", dir.c_str(), 1);
+    os2::dos::SystemConfig config = os2::dos::DefaultSystemConfig(dir);
+    fs::create_directories(config.drives['C'].hostDir / "OS2");
+    os2::dos::SaveSystemConfig(dir, config);
+    os2::dos::ReloadSystem();
+  }
+  ~TemporaryPrefix() { fs::remove_all(dir); }
+  TemporaryPrefix(const TemporaryPrefix&) = delete;
+  TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
+
+  fs::path Drive() const { return dir / "drives" / "C"; }
+  fs::path Host(const char* name) const { return Drive() / name; }
+};
+
+inline void WriteFile(const std::string& path, const std::string& contents) {
+  HFILE file = 0;
+  ULONG action = 0;
+  DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE);
+  ULONG written = 0;
+  DosWrite(file, contents.data(), static_cast<ULONG>(contents.size()), &written);
+  DosClose(file);
+}
+
+inline void SetEas(const std::string& path, const os2::dos::EaSet& eas) {
+  os2::dos::Bytes block = os2::dos::EncodeFea2List(eas);
+  EAOP2 eaop{};
+  eaop.fpFEA2List = block.data();
+  DosSetPathInfo(path, FIL_QUERYEASIZE, &eaop, sizeof eaop, 0);
+}
+
+inline os2::dos::Ea TextEa(std::string name, const std::string& text) {
+  return {0, std::move(name), os2::dos::MakeAsciiEaValue(text)};
+}
+
+// The generated desktop below C:\Desktop (which must exist); `folderMade`
+// and `fileMade` see each folder and document once it has its EAs.
+inline void MakeDesktop(const std::function<void(const std::string&)>& folderMade = {},
+                        const std::function<void(const std::string&)>& fileMade = {}) {
+  std::string contents(kFileSize, 'x');
+  for (int d = 0; d < kDirectories; ++d) {
+    const std::string folder = "C:\\Desktop\\Folder " + std::to_string(d);
+    DosCreateDir(folder);
+    SetEas(folder, {TextEa(".LONGNAME", "Folder " + std::to_string(d)), TextEa(".CLASSINFO", std::string(60, 'c'))});
+    if (folderMade) folderMade(folder);
+    for (int f = 0; f < kFilesPerDirectory; ++f) {
+      const std::string path = folder + "\\Document " + std::to_string(f) + ".TXT";
+      contents[0] = static_cast<char>('a' + f % 26);
+      WriteFile(path, contents);
+      SetEas(path, {TextEa(".TYPE", "Plain Text"), TextEa(".SUBJECT", "Document " + std::to_string(f))});
+      if (fileMade) fileMade(path);
+    }
+  }
+}
+
+// Runs a host program (argument vector, no shell) and answers its seconds.
+inline double SpawnSeconds(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace bench
