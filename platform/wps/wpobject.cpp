@@ -408,12 +408,16 @@ ULONG WPObject::wpQueryIconData(PICONINFO iconInfo) {
   }
   if (!iconInfo) return size;
   if (iconInfo->cb < size && iconInfo->cb != sizeof(ICONINFO)) return 0;
+  // A bare ICONINFO learns the format and the size needed; the file name or
+  // data would not fit behind it.
+  bool tailFits = iconInfo->cb >= size;
   auto* tail = reinterpret_cast<char*>(iconInfo) + sizeof(ICONINFO);
   *iconInfo = ICONINFO{};
   iconInfo->cb = size;
   iconInfo->fFormat = format;
   switch (format) {
     case ICON_FILE:
+      if (!tailFits) break;
       std::memcpy(tail, iconFile_.c_str(), iconFile_.size() + 1);
       iconInfo->pszFileName = tail;
       break;
@@ -429,6 +433,7 @@ ULONG WPObject::wpQueryIconData(PICONINFO iconInfo) {
       break;
     }
     case ICON_DATA:
+      if (!tailFits) break;
       std::memcpy(tail, iconData_.data(), iconData_.size());
       iconInfo->cbIconData = static_cast<ULONG>(iconData_.size());
       iconInfo->pIconData = tail;

@@ -98,6 +98,8 @@ class WPObject : public SOMObject {
   virtual BOOL wpQueryDefaultHelp(ULONG* helpPanel, PSZ helpLibrary);  // library: CCHMAXPATH
   virtual BOOL wpSetDefaultHelp(PCSZ helpLibrary, ULONG helpPanel);
   // Without a record: the size a record with its file name or data needs.
+  // A record of only sizeof(ICONINFO) bytes gets the format and that size
+  // in cb, but no file name or data (they would not fit).
   virtual ULONG wpQueryIconData(PICONINFO iconInfo);
   virtual BOOL wpSetIconData(const ICONINFO* iconInfo);
   HPOINTER wpQueryIcon();  // a number the window layer maps to a picture

@@ -440,6 +440,28 @@ TEST_F(ShellTest, SavedValuesAndMemoryOfAnObject) {
   EXPECT_FALSE(object->wpScanSetupString("A=1;", "B", value, &length));
 }
 
+TEST_F(ShellTest, IconDataIntoABareIconInfoStaysInsideIt) {
+  HOBJECT handle = MakeProgram("Painter", "ICONFILE=C:\\APPS\\PAINTER.ICO;");
+  WPObject* object = WakeObject(handle);
+  ASSERT_NE(object, nullptr);
+  ULONG needed = object->wpQueryIconData(nullptr);
+  ASSERT_GT(needed, sizeof(ICONINFO));
+
+  ICONINFO bare{};
+  bare.cb = sizeof bare;
+  EXPECT_EQ(object->wpQueryIconData(&bare), needed);
+  EXPECT_EQ(bare.fFormat, ICON_FILE);
+  EXPECT_EQ(bare.cb, needed);
+  EXPECT_EQ(bare.pszFileName, nullptr);
+
+  std::vector<std::byte> whole(needed);
+  auto* info = reinterpret_cast<PICONINFO>(whole.data());
+  info->cb = needed;
+  EXPECT_EQ(object->wpQueryIconData(info), needed);
+  ASSERT_NE(info->pszFileName, nullptr);
+  EXPECT_STREQ(info->pszFileName, "C:\\APPS\\PAINTER.ICO");
+}
+
 // A profile pair made the way a new system makes it, switched to with PrfReset.
 class FreshProfileTest : public os2::test::PrefixTest {};
 
