@@ -1,11 +1,14 @@
 // The shell's object calls, classes and storage, as programs use them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dos.h"
@@ -397,6 +400,25 @@ TEST_F(ShellTest, ClassesRegisteredFromAModuleAreLoadedWhenFirstUsed) {
 
   ASSERT_TRUE(WinDeregisterObjectClass("TestNote"));
   EXPECT_FALSE(WinDeregisterObjectClass("TestNote"));
+}
+
+// Another process holds the store for its own change of the replacements;
+// a replacement made meanwhile must wait for it, not write over it.
+TEST_F(ShellTest, ReplacingAClassWaitsForTheStoreLock) {
+  auto lock = std::make_unique<StoreLock>();
+  ASSERT_EQ(lock->Take(), NO_ERROR);
+  auto pairs = ReadClassReplacements();
+  BOOL replaced = FALSE;
+  std::thread other([&replaced] { replaced = WinReplaceObjectClass("WPAbstract", "WPProgram", TRUE); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  pairs.emplace_back("WPFolder", "WPDesktop");
+  ASSERT_EQ(WriteClassReplacements(pairs), NO_ERROR);
+  lock.reset();
+  other.join();
+  EXPECT_TRUE(replaced);
+  using Pair = std::pair<std::string, std::string>;
+  std::vector<Pair> expected{{"WPFolder", "WPDesktop"}, {"WPAbstract", "WPProgram"}};
+  EXPECT_EQ(ReadClassReplacements(), expected);
 }
 
 TEST_F(ShellTest, SomRuntimeReportsBadVersionsAndMissingMethods) {
