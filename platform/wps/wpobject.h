@@ -159,6 +159,9 @@ class WPObject : public SOMObject {
   void HoldSaves(bool hold) { holdSaves_ += hold ? 1 : -1; }
 
  protected:
+  // A text saved under (class key, key) while restoring, "" when missing.
+  std::string RestoredText(PCSZ classKey, ULONG key);
+
   std::string title_;
   ULONG style_ = 0;
 
