@@ -46,10 +46,7 @@ std::vector<SetupSetting> ParseSetupString(std::string_view setup) {
   std::vector<SetupSetting> settings;
   for (const std::string& raw : SplitPieces(setup)) {
     std::string_view piece = TrimLeft(raw);
-    std::size_t equals = piece.find('=');
-    // "SET NAME=value": the key runs to the second "=".
-    if (equals != std::string_view::npos && Upper(piece.substr(0, 4)) == "SET ")
-      equals = piece.find('=', 4) == std::string_view::npos ? equals : piece.find('=', 4);
+    std::size_t equals = piece.find('=');  // "SET NAME=value" gives the key "SET NAME"
     if (equals == std::string_view::npos || equals == 0) {
       if (!settings.empty()) settings.back().value += ";" + raw;
       continue;

@@ -153,6 +153,8 @@ BOOL WinDeregisterObjectClass(PCSZ className) {
 BOOL WinReplaceObjectClass(PCSZ oldClassName, PCSZ newClassName, BOOL replace) {
   if (!ShellUp()) return FALSE;
   if (!oldClassName || !newClassName) return Failed(PMERR_INVALID_PARAMETER);
+  wps::StoreLock lock;
+  if (lock.Take() != NO_ERROR) return Failed(PMERR_INI_WRITE_FAIL);
   std::vector<std::pair<std::string, std::string>> replacements = wps::ReadClassReplacements();
   auto same = [&](const auto& pair) { return pair.first == oldClassName && pair.second == newClassName; };
   if (!replace) {

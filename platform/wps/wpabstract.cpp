@@ -23,15 +23,6 @@ enum ProgramKey : ULONG {
 constexpr char kShadowKey[] = "WPShadow";
 constexpr ULONG kShadowOriginal = 1;
 
-std::string Restored(WPObject* object, PCSZ classKey, ULONG key) {
-  ULONG length = 0;
-  if (!object->wpRestoreString(classKey, key, nullptr, &length) || length == 0) return {};
-  std::string text(length, '\0');
-  object->wpRestoreString(classKey, key, text.data(), &length);
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -81,9 +72,9 @@ BOOL WPProgram::wpSaveState() {
 
 BOOL WPProgram::wpRestoreState(ULONG reserved) {
   wpRestoreLong(kProgramKey, kSessionType, &sessionType_);
-  executable_ = Restored(this, kProgramKey, kExecutable);
-  parameters_ = Restored(this, kProgramKey, kParameters);
-  startupDir_ = Restored(this, kProgramKey, kStartupDir);
+  executable_ = RestoredText(kProgramKey, kExecutable);
+  parameters_ = RestoredText(kProgramKey, kParameters);
+  startupDir_ = RestoredText(kProgramKey, kStartupDir);
   environment_.clear();
   ULONG length = 0;
   if (wpRestoreData(kProgramKey, kEnvironment, nullptr, &length) && length) {
@@ -96,8 +87,8 @@ BOOL WPProgram::wpRestoreState(ULONG reserved) {
       at = end + 1;
     }
   }
-  associationFilter_ = Restored(this, kProgramKey, kAssociationFilter);
-  associationType_ = Restored(this, kProgramKey, kAssociationType);
+  associationFilter_ = RestoredText(kProgramKey, kAssociationFilter);
+  associationType_ = RestoredText(kProgramKey, kAssociationType);
   return WPAbstract::wpRestoreState(reserved);
 }
 

@@ -33,15 +33,6 @@ std::string ParentOf(const std::string& path) {
   return slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
 }
 
-std::string Restored(WPObject* object, PCSZ classKey, ULONG key) {
-  ULONG length = 0;
-  if (!object->wpRestoreString(classKey, key, nullptr, &length) || length == 0) return {};
-  std::string text(length, '\0');
-  object->wpRestoreString(classKey, key, text.data(), &length);
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 }  // namespace
 
 // --- WPFileSystem -----------------------------------------------------------------------------
@@ -149,9 +140,9 @@ BOOL WPFolder::wpSaveState() {
 }
 
 BOOL WPFolder::wpRestoreState(ULONG reserved) {
-  iconView_.font = Restored(this, kFolderKey, kIconFont);
-  treeView_.font = Restored(this, kFolderKey, kTreeFont);
-  detailsView_.font = Restored(this, kFolderKey, kDetailsFont);
+  iconView_.font = RestoredText(kFolderKey, kIconFont);
+  treeView_.font = RestoredText(kFolderKey, kTreeFont);
+  detailsView_.font = RestoredText(kFolderKey, kDetailsFont);
   wpRestoreLong(kFolderKey, kIconAttr, &iconView_.attributes);
   wpRestoreLong(kFolderKey, kTreeAttr, &treeView_.attributes);
   wpRestoreLong(kFolderKey, kDetailsAttr, &detailsView_.attributes);

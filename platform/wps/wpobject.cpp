@@ -160,31 +160,30 @@ BOOL WPObject::wpSaveState() {
   return TRUE;
 }
 
-// A restored text, or "" when the key is missing.
-static std::string RestoredText(WPObject* object, PCSZ classKey, ULONG key) {
+std::string WPObject::RestoredText(PCSZ classKey, ULONG key) {
   ULONG length = 0;
-  if (!object->wpRestoreString(classKey, key, nullptr, &length) || length == 0) return {};
+  if (!wpRestoreString(classKey, key, nullptr, &length) || length == 0) return {};
   std::string text(length, '\0');
-  object->wpRestoreString(classKey, key, text.data(), &length);
+  wpRestoreString(classKey, key, text.data(), &length);
   text.resize(std::strlen(text.c_str()));
   return text;
 }
 
 BOOL WPObject::wpRestoreState(ULONG) {
-  title_ = RestoredText(this, kClassKey, kTitle);
+  title_ = RestoredText(kClassKey, kTitle);
   wpRestoreLong(kClassKey, kStyle, &style_);
-  objectId_ = RestoredText(this, kClassKey, kObjectId);
+  objectId_ = RestoredText(kClassKey, kObjectId);
   wpRestoreLong(kClassKey, kContainer, &container_);
   wpRestoreLong(kClassKey, kDefaultView, &defaultView_);
   wpRestoreLong(kClassKey, kConcurrentView, &ccView_);
   wpRestoreLong(kClassKey, kMinWindow, &minWindow_);
   wpRestoreLong(kClassKey, kButtonAppearance, &buttonAppearance_);
   wpRestoreLong(kClassKey, kHelpPanel, &helpPanel_);
-  helpLibrary_ = RestoredText(this, kClassKey, kHelpLibrary);
+  helpLibrary_ = RestoredText(kClassKey, kHelpLibrary);
   wpRestoreLong(kClassKey, kIconFormat, &iconFormat_);
-  iconFile_ = RestoredText(this, kClassKey, kIconFile);
+  iconFile_ = RestoredText(kClassKey, kIconFile);
   wpRestoreLong(kClassKey, kIconResource, &iconResource_);
-  iconModule_ = RestoredText(this, kClassKey, kIconModule);
+  iconModule_ = RestoredText(kClassKey, kIconModule);
   ULONG length = 0;
   iconData_.clear();
   if (wpRestoreData(kClassKey, kIconData, nullptr, &length) && length) {
@@ -408,12 +407,16 @@ ULONG WPObject::wpQueryIconData(PICONINFO iconInfo) {
   }
   if (!iconInfo) return size;
   if (iconInfo->cb < size && iconInfo->cb != sizeof(ICONINFO)) return 0;
+  // A bare ICONINFO learns the format and the size needed; the file name or
+  // data would not fit behind it.
+  bool tailFits = iconInfo->cb >= size;
   auto* tail = reinterpret_cast<char*>(iconInfo) + sizeof(ICONINFO);
   *iconInfo = ICONINFO{};
   iconInfo->cb = size;
   iconInfo->fFormat = format;
   switch (format) {
     case ICON_FILE:
+      if (!tailFits) break;
       std::memcpy(tail, iconFile_.c_str(), iconFile_.size() + 1);
       iconInfo->pszFileName = tail;
       break;
@@ -429,6 +432,7 @@ ULONG WPObject::wpQueryIconData(PICONINFO iconInfo) {
       break;
     }
     case ICON_DATA:
+      if (!tailFits) break;
       std::memcpy(tail, iconData_.data(), iconData_.size());
       iconInfo->cbIconData = static_cast<ULONG>(iconData_.size());
       iconInfo->pIconData = tail;

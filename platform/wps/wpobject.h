@@ -98,6 +98,8 @@ class WPObject : public SOMObject {
   virtual BOOL wpQueryDefaultHelp(ULONG* helpPanel, PSZ helpLibrary);  // library: CCHMAXPATH
   virtual BOOL wpSetDefaultHelp(PCSZ helpLibrary, ULONG helpPanel);
   // Without a record: the size a record with its file name or data needs.
+  // A record of only sizeof(ICONINFO) bytes gets the format and that size
+  // in cb, but no file name or data (they would not fit).
   virtual ULONG wpQueryIconData(PICONINFO iconInfo);
   virtual BOOL wpSetIconData(const ICONINFO* iconInfo);
   HPOINTER wpQueryIcon();  // a number the window layer maps to a picture
@@ -157,6 +159,9 @@ class WPObject : public SOMObject {
   void HoldSaves(bool hold) { holdSaves_ += hold ? 1 : -1; }
 
  protected:
+  // A text saved under (class key, key) while restoring, "" when missing.
+  std::string RestoredText(PCSZ classKey, ULONG key);
+
   std::string title_;
   ULONG style_ = 0;
 

@@ -1,11 +1,14 @@
 // The shell's object calls, classes and storage, as programs use them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dos.h"
@@ -399,6 +402,25 @@ TEST_F(ShellTest, ClassesRegisteredFromAModuleAreLoadedWhenFirstUsed) {
   EXPECT_FALSE(WinDeregisterObjectClass("TestNote"));
 }
 
+// Another process holds the store for its own change of the replacements;
+// a replacement made meanwhile must wait for it, not write over it.
+TEST_F(ShellTest, ReplacingAClassWaitsForTheStoreLock) {
+  auto lock = std::make_unique<StoreLock>();
+  ASSERT_EQ(lock->Take(), NO_ERROR);
+  auto pairs = ReadClassReplacements();
+  BOOL replaced = FALSE;
+  std::thread other([&replaced] { replaced = WinReplaceObjectClass("WPAbstract", "WPProgram", TRUE); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  pairs.emplace_back("WPFolder", "WPDesktop");
+  ASSERT_EQ(WriteClassReplacements(pairs), NO_ERROR);
+  lock.reset();
+  other.join();
+  EXPECT_TRUE(replaced);
+  using Pair = std::pair<std::string, std::string>;
+  std::vector<Pair> expected{{"WPFolder", "WPDesktop"}, {"WPAbstract", "WPProgram"}};
+  EXPECT_EQ(ReadClassReplacements(), expected);
+}
+
 TEST_F(ShellTest, SomRuntimeReportsBadVersionsAndMissingMethods) {
   static int reported;
   reported = 0;
@@ -438,6 +460,28 @@ TEST_F(ShellTest, SavedValuesAndMemoryOfAnObject) {
   EXPECT_STREQ(value, "D:\\ICONS");
   EXPECT_EQ(length, 9u);
   EXPECT_FALSE(object->wpScanSetupString("A=1;", "B", value, &length));
+}
+
+TEST_F(ShellTest, IconDataIntoABareIconInfoStaysInsideIt) {
+  HOBJECT handle = MakeProgram("Painter", "ICONFILE=C:\\APPS\\PAINTER.ICO;");
+  WPObject* object = WakeObject(handle);
+  ASSERT_NE(object, nullptr);
+  ULONG needed = object->wpQueryIconData(nullptr);
+  ASSERT_GT(needed, sizeof(ICONINFO));
+
+  ICONINFO bare{};
+  bare.cb = sizeof bare;
+  EXPECT_EQ(object->wpQueryIconData(&bare), needed);
+  EXPECT_EQ(bare.fFormat, ICON_FILE);
+  EXPECT_EQ(bare.cb, needed);
+  EXPECT_EQ(bare.pszFileName, nullptr);
+
+  std::vector<std::byte> whole(needed);
+  auto* info = reinterpret_cast<PICONINFO>(whole.data());
+  info->cb = needed;
+  EXPECT_EQ(object->wpQueryIconData(info), needed);
+  ASSERT_NE(info->pszFileName, nullptr);
+  EXPECT_STREQ(info->pszFileName, "C:\\APPS\\PAINTER.ICO");
 }
 
 // A profile pair made the way a new system makes it, switched to with PrfReset.
