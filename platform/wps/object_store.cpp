@@ -81,12 +81,29 @@ bool DecodeObjectRecord(std::span<const std::byte> bytes, ObjectRecord& record) 
 
 // --- The lock ----------------------------------------------------------------------------
 
+namespace {
+thread_local int storeLockDepth = 0;  // StoreLocks this thread holds
+}
+
+StoreLock::~StoreLock() {
+  if (counted_) --storeLockDepth;
+}
+
 APIRET StoreLock::Take() {
+  if (counted_) return NO_ERROR;
+  if (storeLockDepth > 0) {
+    counted_ = true;
+    ++storeLockDepth;
+    return NO_ERROR;
+  }
   dos::SystemState state = dos::CurrentSystemState();
   if (state.userProfile.empty()) return ERROR_INVALID_FUNCTION;
   dos::ResolvedPath where;
   if (APIRET rc = dos::ResolvePath(state.userProfile, where)) return rc;
-  return lock_.Take(where.host, "objects");
+  if (APIRET rc = lock_.Take(where.host, "objects")) return rc;
+  counted_ = true;
+  ++storeLockDepth;
+  return NO_ERROR;
 }
 
 // --- Profile values ------------------------------------------------------------------------

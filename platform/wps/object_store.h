@@ -79,12 +79,19 @@ Bytes EncodeObjectRecord(const ObjectRecord& record);
 bool DecodeObjectRecord(std::span<const std::byte> bytes, ObjectRecord& record);
 
 // Held for one read-modify-write of the store (RAII; NO_ERROR from Take).
+// A thread that already holds it takes it again at once (a method that
+// changes an object ID may run inside a creation that holds it).
 class StoreLock {
  public:
+  StoreLock() = default;
+  ~StoreLock();
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
   APIRET Take();
 
  private:
   dos::SideFileLock lock_;
+  bool counted_ = false;
 };
 
 // --- Abstract objects (user profile) --------------------------------------------------

@@ -318,6 +318,9 @@ BOOL WPObject::wpSetObjectID(PCSZ objectId) {
   if (!objectId || !IsObjectIdText(objectId)) return FALSE;
   if (objectId_ == objectId) return TRUE;
   if (handle_) {
+    // The check and the write under one lock: two processes cannot both take an ID.
+    os2::wps::StoreLock lock;
+    if (lock.Take() != NO_ERROR) return FALSE;
     HOBJECT holder = os2::wps::ObjectOfId(objectId);
     if (holder && holder != handle_) return FALSE;
     if (os2::wps::WriteObjectId(objectId, handle_) != NO_ERROR) return FALSE;
