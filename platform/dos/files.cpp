@@ -201,12 +201,17 @@ static APIRET OpenExisting(const ResolvedPath& path, const OpenRequest& request,
 
   UniqueFd fd(::open(path.host.c_str(), HostOpenFlags(request, replace)));
   if (!fd.Valid()) return LastHostError();
-  if (APIRET rc = TakeShareLocks(fd.Get(), request.mode)) return rc;
+  // Replacing writes the file even through a read-only open: it must meet
+  // the others' deny-write like any writer, for as long as it writes.
+  ShareMode lockMode = request.mode;
+  lockMode.write = lockMode.write || replace;
+  if (APIRET rc = TakeShareLocks(fd.Get(), lockMode)) return rc;
   auto file = MakeOpenFile(std::move(fd), path, request);
   file->archiveKnownSet = (attributes & FILE_ARCHIVED) != 0;
   action = FILE_EXISTED;
   if (replace) {
     if (APIRET rc = ReplaceContents(*file, path, request)) return rc;
+    if (!request.mode.write) DropWriteAccessMarker(file->fd);
     action = FILE_TRUNCATED;
   }
   opened = std::move(file);

@@ -90,6 +90,12 @@ APIRET TakeShareLocks(int fd, const ShareMode& mode) {
   return NO_ERROR;
 }
 
+void DropWriteAccessMarker(int fd) {
+  struct flock range = MarkerRange(F_UNLCK, kAccessWrite, 1);
+  while (::fcntl(fd, F_OFD_SETLK, &range) != 0 && errno == EINTR) {
+  }
+}
+
 APIRET CheckNotHeldOpen(const fs::path& hostFile) {
   UniqueFd fd(::open(hostFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.Valid()) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : LastHostError();

@@ -70,6 +70,10 @@ bool ShareModeFromOpenMode(ULONG openMode, ShareMode& mode);
 // failure, which drops what was taken.
 APIRET TakeShareLocks(int fd, const ShareMode& mode);
 
+// Gives up the write-access marker again: for an open that wrote only while
+// it replaced the file (a read-only open that truncates).
+void DropWriteAccessMarker(int fd);
+
 // ERROR_SHARING_VIOLATION when any open description holds the file (any
 // marker): deleting or renaming it now would pull it from under a user.
 APIRET CheckNotHeldOpen(const std::filesystem::path& hostFile);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "companion.h"
 #include "dos.h"
@@ -23,37 +22,8 @@ namespace fs = std::filesystem;
 static constexpr ULONG kSettableAttributes = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
 // --- Dates ---------------------------------------------------------------------
-static FDATE MakeDate(int year, int month, int day) {
-  FDATE date{};
-  date.year = static_cast<USHORT>(year - 1980);
-  date.month = static_cast<USHORT>(month);
-  date.day = static_cast<USHORT>(day);
-  return date;
-}
-
-static FTIME MakeTime(int hours, int minutes, int seconds) {
-  FTIME time{};
-  time.hours = static_cast<USHORT>(hours);
-  time.minutes = static_cast<USHORT>(minutes);
-  time.twosecs = static_cast<USHORT>(std::min(seconds, 59) / 2);
-  return time;
-}
-
-void ToFDateTime(std::time_t seconds, FDATE& date, FTIME& time) {
-  std::tm local{};
-  if (!::localtime_r(&seconds, &local) || local.tm_year + 1900 < 1980) {
-    date = MakeDate(1980, 1, 1);
-    time = MakeTime(0, 0, 0);
-    return;
-  }
-  if (local.tm_year + 1900 > 2107) {
-    date = MakeDate(2107, 12, 31);
-    time = MakeTime(23, 59, 59);
-    return;
-  }
-  date = MakeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  time = MakeTime(local.tm_hour, local.tm_min, local.tm_sec);
-}
+// The same packing DosFindFirst and DosQueryFileInfo use.
+void ToFDateTime(std::time_t seconds, FDATE& date, FTIME& time) { PackDateTime(seconds, date, time); }
 
 static int DaysInMonth(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -84,45 +54,22 @@ static bool IsZeroStamp(FDATE date, FTIME time) {
 }
 
 // --- Levels 1 and 2 ------------------------------------------------------------
-static ULONG ClampToUlong(std::uint64_t value) {
-  return static_cast<ULONG>(std::min<std::uint64_t>(value, std::numeric_limits<ULONG>::max()));
-}
-
-static ULONG AllocatedSize(std::uint64_t size, ULONG unit) {
-  if (size == 0) return 0;
-  return ClampToUlong((size + unit - 1) / unit * unit);
-}
-
-struct HostStatus {
-  bool isDirectory = false;
-  std::uint64_t size = 0;
-  std::time_t accessed = 0, written = 0;
-};
-
-static APIRET StatHostObject(const fs::path& host, HostStatus& status) {
+static APIRET IsHostDirectory(const fs::path& host, bool& isDirectory) {
   struct stat info {};
   if (::stat(host.c_str(), &info) != 0) return LastHostError();
-  status.isDirectory = S_ISDIR(info.st_mode);
-  status.size = status.isDirectory ? 0 : static_cast<std::uint64_t>(info.st_size);
-  status.written = info.st_mtime;
-  status.accessed = info.st_atime;
+  isDirectory = S_ISDIR(info.st_mode);
   return NO_ERROR;
 }
 
 template <typename Status>
 static APIRET FillStandardStatus(const fs::path& host, const DriveConfig& drive, Status& status,
                                  bool& isDirectory) {
-  HostStatus stat;
-  if (APIRET rc = StatHostObject(host, stat)) return rc;
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0) return LastHostError();
+  isDirectory = S_ISDIR(info.st_mode);
   ULONG attributes = 0;
-  if (APIRET rc = ReadAttributes(host, stat.isDirectory, attributes)) return rc;
-  ToFDateTime(stat.written, status.fdateCreation, status.ftimeCreation);
-  ToFDateTime(stat.accessed, status.fdateLastAccess, status.ftimeLastAccess);
-  ToFDateTime(stat.written, status.fdateLastWrite, status.ftimeLastWrite);
-  status.cbFile = ClampToUlong(stat.size);
-  status.cbFileAlloc = AllocatedSize(stat.size, drive.AllocationUnit());
-  status.attrFile = attributes | (stat.isDirectory ? FILE_DIRECTORY : 0);
-  isDirectory = stat.isDirectory;
+  if (APIRET rc = ReadAttributes(host, isDirectory, attributes)) return rc;
+  CopyStatusFields(StatusFromHost(info, attributes, drive), status);
   return NO_ERROR;
 }
 
@@ -156,15 +103,15 @@ APIRET SetObjectStatus(const fs::path& host, const FILESTATUS3& status) {
   if (!IsZeroStamp(status.fdateLastWrite, status.ftimeLastWrite))
     if (APIRET rc = FromFDateTime(status.fdateLastWrite, status.ftimeLastWrite, written)) return rc;
 
-  HostStatus current;
-  if (APIRET rc = StatHostObject(host, current)) return rc;
+  bool isDirectory = false;
+  if (APIRET rc = IsHostDirectory(host, isDirectory)) return rc;
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(host, current.isDirectory, meta)) return rc;
+  if (APIRET rc = ReadMeta(host, isDirectory, meta)) return rc;
 
   // The companion first: a root's companion may live inside the root, and
   // writing it there would move the root's stamps again.
   meta.attributes = status.attrFile & kSettableAttributes;
-  if (APIRET rc = WriteMeta(host, current.isDirectory, meta)) return rc;
+  if (APIRET rc = WriteMeta(host, isDirectory, meta)) return rc;
   const timespec stamps[2] = {StampFor(status.fdateLastAccess, status.ftimeLastAccess, accessed),
                               StampFor(status.fdateLastWrite, status.ftimeLastWrite, written)};
   if (::utimensat(AT_FDCWD, host.c_str(), stamps, 0) != 0) return LastHostError();

@@ -216,10 +216,15 @@ static size_t Os2Length(const std::vector<std::string>& components) {
 // directory and trusted while the directory's identity and modification
 // time are unchanged; the layer's own changes (NoteHostEntryAdded/Removed)
 // keep a listing current instead of throwing it away, so creating many
-// files in one large folder costs one listing, not one per file. A change
-// by another process within the file system's timestamp granularity of the
-// layer's own can go unseen: then only a lookup of that one new name in
-// another case misses.
+// files in one large folder costs one listing, not one per file. A note
+// takes the directory's new state as the listing's own, which would also
+// swallow any change made since the listing was last compared with the
+// directory; so every ResolvePath compares the listing of the directory it
+// ends in (where the caller's change will happen) and drops a stale one.
+// What can go unseen is a change by another process between that
+// comparison and the layer's note, or within the file system's timestamp
+// granularity of the layer's own: then only a lookup of that one new name
+// in another case misses.
 namespace {
 struct DirectoryListing {
   struct timespec modified {};
@@ -285,6 +290,24 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
     else if (auto entry = it->second.byUpperName.find(UpperName(name));
              entry != it->second.byUpperName.end() && entry->second == name)
       it->second.byUpperName.erase(entry);
+  }
+}
+
+// Drops the listings of `dir` that no longer match it, before the caller
+// changes it: a later note must not adopt changes the listing never saw.
+void DropStaleListings(const fs::path& dir) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  struct stat info {};
+  bool statted = false, gone = false;
+  for (int t = 0; t < 3; ++t) {
+    auto it = cache.listings.find(ListingKey(dir, static_cast<FileSystemType>(t)));
+    if (it == cache.listings.end()) continue;
+    if (!statted) {
+      gone = ::stat(dir.c_str(), &info) != 0;
+      statted = true;
+    }
+    if (gone || !SameDirectoryState(it->second, info)) cache.listings.erase(it);
   }
 }
 }  // namespace
@@ -364,6 +387,7 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
     out.exists = false;
     out.isDirectory = false;
   }
+  if (!out.components.empty()) DropStaleListings(host.parent_path());
   // A root keeps its trailing separator: its companion (CompanionOf) then
   // lies inside the drive's folder, not beside it.
   out.host = out.components.empty() ? host / "" : host;

@@ -68,6 +68,7 @@ struct StateCache {
   std::mutex mutex;
   fs::path prefix;
   struct timespec modified {};
+  ino_t inode = 0;  // each atomic write is a new file: a new inode even within one mtime tick
   bool valid = false;
   SystemState state;
 };
@@ -83,12 +84,13 @@ SystemState CurrentSystemState() {
   std::lock_guard lock(cache.mutex);
   struct stat info {};
   bool present = ::stat(SystemStatePath(prefix).c_str(), &info) == 0;
-  if (cache.valid && cache.prefix == prefix && present &&
+  if (cache.valid && cache.prefix == prefix && present && info.st_ino == cache.inode &&
       info.st_mtim.tv_sec == cache.modified.tv_sec && info.st_mtim.tv_nsec == cache.modified.tv_nsec)
     return cache.state;
   LoadSystemState(prefix, cache.state);
   cache.prefix = prefix;
   cache.modified = info.st_mtim;
+  cache.inode = info.st_ino;
   cache.valid = present;
   return cache.state;
 }

@@ -277,7 +277,16 @@ TEST_F(FilesTest, ReplacingAFileHeldDenyWriteLeavesItAlone) {
   ScopedFile holder, replacer;
   ASSERT_EQ(holder.Open("C:\\KEEP.DAT", kWriteDenyWrite, kOpenExisting), NO_ERROR);
   EXPECT_EQ(replacer.Open("C:\\KEEP.DAT", kWriteShared, OPEN_ACTION_REPLACE_IF_EXISTS), ERROR_SHARING_VIOLATION);
+  // A read-only open that replaces still writes: the same answer.
+  EXPECT_EQ(replacer.Open("C:\\KEEP.DAT", kReadShared, OPEN_ACTION_REPLACE_IF_EXISTS), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(HostContents("KEEP.DAT"), "precious");
+  holder.Close();
+
+  // Once it has replaced the file, such an open keeps no write claim.
+  ScopedFile reader, denier;
+  ASSERT_EQ(reader.Open("C:\\KEEP.DAT", kReadShared, OPEN_ACTION_REPLACE_IF_EXISTS), NO_ERROR);
+  EXPECT_EQ(HostContents("KEEP.DAT"), "");
+  EXPECT_EQ(denier.Open("C:\\KEEP.DAT", kWriteDenyWrite, kOpenExisting), NO_ERROR);
 }
 
 // --- The layer's attribute bits --------------------------------------------------

@@ -162,4 +162,21 @@ TEST_F(ListingCacheTest, CaseInsensitiveLookupsFollowEveryChange) {
   EXPECT_FALSE(ExistsAs("C:\\Big\\DELTA", "Delta"));
 }
 
+// A note of the layer's own change must not make the listing adopt a change
+// by someone else that it never read: here a name another process made
+// before the layer deletes a file it names exactly (no lookup by listing).
+TEST_F(ListingCacheTest, OwnChangeDoesNotHideAnEarlierForeignOne) {
+  ASSERT_EQ(DosCreateDir("C:\\Big"), NO_ERROR);
+  CreateThroughLayer("C:\\Big\\Alpha");
+  CreateThroughLayer("C:\\Big\\Doomed");
+  EXPECT_TRUE(ExistsAs("C:\\BIG\\ALPHA", "Alpha"));  // the listing is kept now
+
+  prefix.WriteHostFile("drives/C/Big/Foreign", "made by another process");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (prefix.DriveDir('C') / "Big").c_str(), later, 0), 0);
+
+  ASSERT_EQ(DosDelete("C:\\Big\\Doomed"), NO_ERROR);
+  EXPECT_TRUE(ExistsAs("C:\\Big\\FOREIGN", "Foreign"));
+}
+
 }  // namespace

@@ -8,10 +8,15 @@
 #include <ctime>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "dos/dos.h"
+#include "dos/state.h"
 #include "test_prefix.h"
 
 using namespace os2::dos;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -181,6 +186,28 @@ TEST_F(SystemTest, DateTimeIsTheLocalTime) {
 TEST_F(SystemTest, BeepChecksTheFrequency) {
   EXPECT_EQ(DosBeep(10, 1), ERROR_INVALID_FREQUENCY);
   EXPECT_EQ(DosBeep(440, 1), NO_ERROR);
+}
+
+}  // namespace
+
+namespace {
+
+// Another process's system start rewrites the state file; this process must
+// see it even when the new file carries the old one's modification time.
+TEST_F(SystemTest, StateWrittenElsewhereIsSeenEvenWithinOneTimestampTick) {
+  SystemState state = CurrentSystemState();
+  state.userProfile = "C:\\OS2\\FIRST.INI";
+  ASSERT_EQ(UpdateSystemState(state), NO_ERROR);
+  ASSERT_EQ(CurrentSystemState().userProfile, "C:\\OS2\\FIRST.INI");
+  const fs::path file = SystemStatePath(PrefixDirectory());
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+  state.userProfile = "C:\\OS2\\SECOND.INI";
+  ASSERT_EQ(SaveSystemState(PrefixDirectory(), state), NO_ERROR);  // as another process does
+  const struct timespec same[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
+  EXPECT_EQ(CurrentSystemState().userProfile, "C:\\OS2\\SECOND.INI");
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] != '/') paths.emplace_back(argv[i]);
-  if (paths.size() != 2) {
+  // An empty operand names nothing (and an empty target has no last character to look at).
+  if (paths.size() != 2 || paths[0].empty() || paths[1].empty()) {
     std::fprintf(stderr, "usage: xcopy SOURCE TARGET\n");
     return 2;
   }
