@@ -1,5 +1,6 @@
 #include "archive_store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <list>
 #include <tuple>
@@ -287,9 +288,12 @@ APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view c
 }
 
 void PruneArchiveSets(WorkplaceSettings& settings, HAB hab) {
+  // A limit of 0 (a response file or switch that gave no number) would
+  // delete the set the backup has just written along with all the others.
+  const ULONG keep = std::max<ULONG>(settings.MaxGenerations(), 1);
   std::string oldest;
   ULONG count = CountArchiveSets(settings, oldest);
-  while (count > settings.MaxGenerations()) {
+  while (count > keep) {
     ReportProgress(settings, hab, std::nullopt, kStrGenerationsExceeded);
     DeleteArchiveSet(settings, hab, oldest);
     const ULONG before = count;
