@@ -90,8 +90,12 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     ReleaseDataFile(settings, dataPath, dataName);
     return NO_ERROR;
   }
-  if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
-  if (APIRET rc = WriteControlFile(settings, EaRecord(size, dataName, path))) return rc;
+  APIRET rc = SetDataFileAttributes(dataPath);
+  if (rc == NO_ERROR) rc = WriteControlFile(settings, EaRecord(size, dataName, path));
+  if (rc != NO_ERROR) {
+    DiscardDataFile(dataPath);
+    return rc;
+  }
   return WriteRestoreScript(settings, ScriptEaLine(BootDrive(), path, dataName));
 }
 
@@ -120,7 +124,10 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
   }
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
-  if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) return rc;
+  if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) {
+    DiscardDataFile(dataPath);
+    return rc;
+  }
   if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDrive(), path, dataName, found.attrFile)))
     return rc;
   if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
