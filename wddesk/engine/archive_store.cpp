@@ -1,7 +1,6 @@
 #include "archive_store.h"
 
 #include <algorithm>
-#include <cctype>
 #include <list>
 #include <tuple>
 
@@ -9,6 +8,7 @@
 #include "directory_listing.h"
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
+#include "path_names.h"
 #include "progress.h"
 #include "settings/workplace_settings.h"
 #include "strings.h"
@@ -55,14 +55,6 @@ APIRET WriteAll(HFILE file, std::string_view text) {
 APIRET ClearAttributes(std::string_view path) {
   FILESTATUS3 status{};  // zero stamps leave the dates alone
   return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
-}
-
-BOOL SamePath(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return FALSE;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return FALSE;
-  return TRUE;
 }
 
 std::string DirectoryOf(std::string_view path) {

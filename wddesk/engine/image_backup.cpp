@@ -10,6 +10,7 @@
 #include "directory_listing.h"
 #include "dos/dos.h"
 #include "file_utilities.h"
+#include "path_names.h"
 #include "progress.h"
 #include "settings/workplace_settings.h"
 #include "strings.h"
@@ -34,12 +35,6 @@ ULONG QueryObjectHandle(std::string_view path) {
     query = objectHandleQuery;
   }
   return query ? query(path) : WinQueryObject(std::string(path).c_str());
-}
-
-char BootDrive() {
-  ULONG drive = 3;
-  DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive);
-  return static_cast<char>('A' + drive - 1);
 }
 
 HAB Anchor(const WorkplaceSettings& settings) { return settings.OperationAnchor(); }
@@ -96,7 +91,7 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     DiscardDataFile(dataPath);
     return rc;
   }
-  return WriteRestoreScript(settings, ScriptEaLine(BootDrive(), path, dataName));
+  return WriteRestoreScript(settings, ScriptEaLine(BootDriveLetter(), path, dataName));
 }
 
 // Fills a data file: a copy of the running profile of `role`, or of the file.
@@ -128,7 +123,7 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
     DiscardDataFile(dataPath);
     return rc;
   }
-  if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDrive(), path, dataName, found.attrFile)))
+  if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDriveLetter(), path, dataName, found.attrFile)))
     return rc;
   if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
   if (found.cbList != 0) return SaveItemExtendedAttributes(settings, path, kPlaceFileEas);
@@ -171,11 +166,9 @@ APIRET WriteHeader(WorkplaceSettings& settings) {
     return rc;
   if (APIRET rc = WriteControlFile(settings, SystemProfileHeaderLine(settings.SystemProfile().value_or(""))))
     return rc;
-  if (APIRET rc = WriteControlFile(settings, ConfigSysHeaderLine(BootDrive()))) return rc;
+  if (APIRET rc = WriteControlFile(settings, ConfigSysHeaderLine(BootDriveLetter()))) return rc;
   return WriteRestoreScript(settings, ScriptFirstLine());
 }
-
-BOOL IsSet(const std::optional<std::string>& path) { return path && !path->empty(); }
 
 }  // namespace
 
