@@ -256,7 +256,9 @@ APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string
   return NO_ERROR;
 }
 
-APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFile) {
+APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFileName) {
+  // A copy: the name may be the record's own, which closing the set forgets.
+  const std::string controlFile(controlFileName);
   ReportProgress(settings, hab, std::nullopt, kStrCleaningUp);
   if (settings.ControlFileName() && SamePath(*settings.ControlFileName(), controlFile))
     CloseOpenSet(settings, FALSE);
