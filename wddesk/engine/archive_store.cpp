@@ -1,6 +1,6 @@
 #include "archive_store.h"
 
-#include <cctype>
+#include <algorithm>
 #include <list>
 #include <tuple>
 
@@ -8,6 +8,7 @@
 #include "directory_listing.h"
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
+#include "path_names.h"
 #include "progress.h"
 #include "settings/workplace_settings.h"
 #include "strings.h"
@@ -54,14 +55,6 @@ APIRET WriteAll(HFILE file, std::string_view text) {
 APIRET ClearAttributes(std::string_view path) {
   FILESTATUS3 status{};  // zero stamps leave the dates alone
   return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
-}
-
-BOOL SamePath(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return FALSE;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return FALSE;
-  return TRUE;
 }
 
 std::string DirectoryOf(std::string_view path) {
@@ -263,7 +256,9 @@ APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string
   return NO_ERROR;
 }
 
-APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFile) {
+APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFileName) {
+  // A copy: the name may be the record's own, which closing the set forgets.
+  const std::string controlFile(controlFileName);
   ReportProgress(settings, hab, std::nullopt, kStrCleaningUp);
   if (settings.ControlFileName() && SamePath(*settings.ControlFileName(), controlFile))
     CloseOpenSet(settings, FALSE);
@@ -287,9 +282,12 @@ APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view c
 }
 
 void PruneArchiveSets(WorkplaceSettings& settings, HAB hab) {
+  // A limit of 0 (a response file or switch that gave no number) would
+  // delete the set the backup has just written along with all the others.
+  const ULONG keep = std::max<ULONG>(settings.MaxGenerations(), 1);
   std::string oldest;
   ULONG count = CountArchiveSets(settings, oldest);
-  while (count > settings.MaxGenerations()) {
+  while (count > keep) {
     ReportProgress(settings, hab, std::nullopt, kStrGenerationsExceeded);
     DeleteArchiveSet(settings, hab, oldest);
     const ULONG before = count;

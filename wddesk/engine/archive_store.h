@@ -81,8 +81,9 @@ APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string
 // Reports 162 and 191. 0, or 1 when the control file cannot be opened.
 APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFile);
 
-// While more than MaxGenerations sets exist, reports 229 and deletes the
-// oldest; stops when a deletion leaves the count unchanged.
+// While more than MaxGenerations sets exist (a limit of 0 counts as 1, so
+// the newest set always stays), reports 229 and deletes the oldest; stops
+// when a deletion leaves the count unchanged.
 void PruneArchiveSets(WorkplaceSettings& settings, HAB hab);
 
 }  // namespace wddesk

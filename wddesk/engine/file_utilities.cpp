@@ -8,6 +8,8 @@
 #include "dos/dos.h"
 #include "dos/ealist.h"
 #include "dos/paths.h"
+#include "directory_listing.h"
+#include "text_file.h"
 
 namespace wddesk {
 namespace {
@@ -27,19 +29,11 @@ struct FoundEntry {
 
 APIRET ListEntries(std::string_view spec, ULONG attributeMask, std::vector<FoundEntry>& found) {
   found.clear();
-  HDIR dir = HDIR_CREATE;
-  FILEFINDBUF3 entry{};
-  ULONG count = 1;
-  APIRET rc = DosFindFirst(spec, &dir, attributeMask, &entry, sizeof entry, &count, FIL_STANDARD);
-  if (rc == ERROR_NO_MORE_FILES || rc == ERROR_FILE_NOT_FOUND) return NO_ERROR;
-  if (rc != NO_ERROR) return rc;
-  while (rc == NO_ERROR && count > 0) {
-    found.push_back({std::string(entry.achName, entry.cchName), entry.attrFile});
-    count = 1;
-    rc = DosFindNext(dir, &entry, sizeof entry, &count);
-  }
-  DosFindClose(dir);
-  return rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
+  DirectoryListing listing(spec, attributeMask);
+  ListedEntry entry;
+  while (listing.Next(entry)) found.push_back({std::string(entry.name()), entry.entry->attrFile});
+  const APIRET rc = listing.RawError();
+  return rc == ERROR_NO_MORE_FILES || rc == ERROR_FILE_NOT_FOUND ? NO_ERROR : rc;
 }
 
 // The directory part of a path, with its final backslash ("C:\A\*.*" → "C:\A\").
@@ -280,20 +274,6 @@ APIRET EnumerateEaNames(std::string_view path, ULONG bufferSize, std::vector<std
   return NO_ERROR;
 }
 
-APIRET WriteWholeFile(std::string_view path, const void* data, ULONG length) {
-  HFILE file = 0;
-  ULONG action = 0;
-  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL,
-                      OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE);
-  if (rc != NO_ERROR) return rc;
-  ULONG written = 0;
-  rc = DosWrite(file, data, length, &written);
-  if (rc == NO_ERROR && written != length) rc = ERROR_DISK_FULL;
-  APIRET closed = DosClose(file);
-  return rc != NO_ERROR ? rc : closed;
-}
-
 APIRET ReadWholeFile(std::string_view path, std::vector<std::byte>& contents) {
   FILESTATUS3 status{};
   if (APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status)) return rc;
@@ -333,7 +313,9 @@ APIRET SaveExtendedAttributes(std::string_view path, std::string_view dataFile, 
 
   ULONG total = 0;
   std::memcpy(&total, values.data(), 4);
-  if (APIRET rc = WriteWholeFile(dataFile, values.data(), total)) return rc;
+  if (total > values.size()) return ERROR_EA_LIST_INCONSISTENT;
+  const std::string_view block(reinterpret_cast<const char*>(values.data()), total);
+  if (APIRET rc = CreateTextFile(dataFile, block)) return rc;
   size = total;
   return NO_ERROR;
 }

@@ -10,6 +10,7 @@
 #include "directory_listing.h"
 #include "dos/dos.h"
 #include "file_utilities.h"
+#include "path_names.h"
 #include "progress.h"
 #include "settings/workplace_settings.h"
 #include "strings.h"
@@ -34,12 +35,6 @@ ULONG QueryObjectHandle(std::string_view path) {
     query = objectHandleQuery;
   }
   return query ? query(path) : WinQueryObject(std::string(path).c_str());
-}
-
-char BootDrive() {
-  ULONG drive = 3;
-  DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive);
-  return static_cast<char>('A' + drive - 1);
 }
 
 HAB Anchor(const WorkplaceSettings& settings) { return settings.OperationAnchor(); }
@@ -90,9 +85,13 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     ReleaseDataFile(settings, dataPath, dataName);
     return NO_ERROR;
   }
-  if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
-  if (APIRET rc = WriteControlFile(settings, EaRecord(size, dataName, path))) return rc;
-  return WriteRestoreScript(settings, ScriptEaLine(BootDrive(), path, dataName));
+  APIRET rc = SetDataFileAttributes(dataPath);
+  if (rc == NO_ERROR) rc = WriteControlFile(settings, EaRecord(size, dataName, path));
+  if (rc != NO_ERROR) {
+    DiscardDataFile(dataPath);
+    return rc;
+  }
+  return WriteRestoreScript(settings, ScriptEaLine(BootDriveLetter(), path, dataName));
 }
 
 // Fills a data file: a copy of the running profile of `role`, or of the file.
@@ -120,8 +119,11 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
   }
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
-  if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) return rc;
-  if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDrive(), path, dataName, found.attrFile)))
+  if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) {
+    DiscardDataFile(dataPath);
+    return rc;
+  }
+  if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDriveLetter(), path, dataName, found.attrFile)))
     return rc;
   if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
   if (found.cbList != 0) return SaveItemExtendedAttributes(settings, path, kPlaceFileEas);
@@ -164,11 +166,9 @@ APIRET WriteHeader(WorkplaceSettings& settings) {
     return rc;
   if (APIRET rc = WriteControlFile(settings, SystemProfileHeaderLine(settings.SystemProfile().value_or(""))))
     return rc;
-  if (APIRET rc = WriteControlFile(settings, ConfigSysHeaderLine(BootDrive()))) return rc;
+  if (APIRET rc = WriteControlFile(settings, ConfigSysHeaderLine(BootDriveLetter()))) return rc;
   return WriteRestoreScript(settings, ScriptFirstLine());
 }
-
-BOOL IsSet(const std::optional<std::string>& path) { return path && !path->empty(); }
 
 }  // namespace
 

@@ -31,8 +31,10 @@
 //  - A running profile whose data file cannot be opened as a profile fails
 //    its item with ERROR_OPEN_FAILED instead of leaving an empty profile in
 //    the set; a key that cannot be read is still left out silently.
-//  - A data file allocated for an item whose copy or attribute save failed
-//    is deleted again, so a failed backup leaves no data file behind.
+//  - A data file allocated for an item whose copy, attribute save or
+//    control file record failed is deleted again (no record names it, so
+//    deleting the set would miss it): a failed backup leaves no data file
+//    behind.
 //  - A set that cannot be closed (its control file not published) is a
 //    failure: reported, and the set deleted.
 #pragma once

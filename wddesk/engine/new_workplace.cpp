@@ -20,13 +20,6 @@
 namespace wddesk {
 namespace {
 
-APIRET FullName(std::string_view path, std::string& full) {
-  char buffer[CCHMAXPATH * 4] = {};
-  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYFULLNAME, buffer, sizeof buffer)) return rc;
-  full = buffer;
-  return NO_ERROR;
-}
-
 class NewWorkplace {
  public:
   explicit NewWorkplace(HAB hab) : settings_(TheWorkplaceSettings()), hab_(hab) {}
@@ -93,7 +86,7 @@ bool NewWorkplace::TakeResourceFiles(std::optional<std::string_view> userResourc
   if (systemResourceFile) settings_.SetSystemResourceFile(*systemResourceFile);
   const std::string given(userResourceFile.value_or(Field(settings_.UserResourceFile())));
   std::string full;
-  if (given.empty() || FullName(given, full) != NO_ERROR || !PathExists(full)) return false;
+  if (given.empty() || FullPathName(given, full) != NO_ERROR || !PathExists(full)) return false;
   settings_.SetUserResourceFile(full);
   return true;
 }

@@ -13,6 +13,7 @@
 #include "progress.h"
 #include "settings/settings_profile.h"
 #include "settings/workplace_settings.h"
+#include "workplace_profiles.h"
 #include "workplace_slots.h"
 
 namespace wddesk {
@@ -70,18 +71,6 @@ constexpr ULONG kPlaceDesktopDirectory = 4336;
 
 constexpr ULONG kDesktopPathSize = CCHMAXPATH * 4;
 
-struct ProfilePair {
-  std::string user;
-  std::string system;
-};
-
-ProfilePair RunningPair(HAB hab) {
-  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
-  PRFPROFILE names{sizeof user, user, sizeof system, system};
-  if (!PrfQueryProfile(hab, &names)) return {};
-  return {user, system};
-}
-
 std::string RunningDesktop() {
   char buffer[kDesktopPathSize] = {};
   ULONG size = sizeof buffer;
@@ -118,7 +107,7 @@ APIRET RemoveMember(HAB hab, const std::string& path, bool inUse, bool isDirecto
 
 APIRET RemoveListed(HAB hab, std::string_view name) {
   Report(hab, kStrRemovingImage);
-  const ProfilePair running = RunningPair(hab);
+  const ProfilePair running = RunningProfilePair(hab);
   const std::string runningDesktop = RunningDesktop();
   const std::optional<OnlineWorkplace> entry = QueryOnlineWorkplace(name);
   if (!entry) return ERROR_FILE_NOT_FOUND;
@@ -171,7 +160,7 @@ void EnterWorkplace(HAB hab, const ProfilePair& pair, const std::string& desktop
 
 void Discover(HAB hab) {
   Report(hab, kStrBeginningDiscovery);
-  const ProfilePair running = RunningPair(hab);
+  const ProfilePair running = RunningProfilePair(hab);
   const std::string runningDesktop = RunningDesktop();
   const std::vector<ProfilePair> candidates = DiscoveryCandidates(running);
   for (size_t i = 0; i < candidates.size() && !StopRequested(); ++i) {

@@ -41,6 +41,13 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
+APIRET FullPathName(std::string_view path, std::string& full) {
+  char buffer[CCHMAXPATH * 4] = {};
+  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYFULLNAME, buffer, sizeof buffer)) return rc;
+  full = buffer;
+  return NO_ERROR;
+}
+
 bool PathExists(std::string_view path) {
   FILESTATUS3 status{};
   const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status);

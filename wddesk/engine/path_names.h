@@ -29,6 +29,9 @@ struct PathParts {
 };
 PathParts SplitPath(std::string_view path);
 
+// The full form of a path (DosQueryPathInfo, full-name level): 0 or its error.
+APIRET FullPathName(std::string_view path, std::string& full);
+
 // Whether the file or directory is there (2 and 3 mean it is not; any
 // other answer counts as there, so a drive that is not ready is never
 // taken for free).

@@ -19,6 +19,13 @@ static HINI OpenPath(HAB hab, const std::optional<std::string>& path) {
   return PrfOpenProfile(hab, path->c_str());
 }
 
+ProfilePair RunningProfilePair(HAB hab) {
+  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
+  PRFPROFILE names{sizeof user, user, sizeof system, system};
+  if (!PrfQueryProfile(hab, &names)) return {};
+  return {user, system};
+}
+
 HINI OpenProfileByRole(HAB hab, std::string_view role) {
   if (BeginsWithRole(role, "USER")) return HINI_USERPROFILE;
   if (BeginsWithRole(role, "SYSTEM")) return HINI_SYSTEMPROFILE;

@@ -12,6 +12,7 @@
 // running profiles -1 and -2 are never closed.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "dos/os2def.h"
@@ -24,6 +25,14 @@ namespace wddesk {
 inline constexpr ULONG kCopySourceNotOpened = 1;  // also: no application list
 inline constexpr ULONG kCopyTargetNotOpened = 2;
 inline constexpr ULONG kCopyNoKeys = 3;  // application missing or without keys
+
+// The running user and system profile (PrfQueryProfile); both empty when
+// they cannot be had.
+struct ProfilePair {
+  std::string user;
+  std::string system;
+};
+ProfilePair RunningProfilePair(HAB hab);
 
 // -1, -2, an opened handle, or 0 when the profile could not be opened (the
 // reason is left for WinGetLastError).

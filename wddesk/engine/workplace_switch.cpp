@@ -10,28 +10,10 @@
 #include "path_names.h"
 #include "prf/prf.h"
 #include "settings/workplace_settings.h"
+#include "workplace_profiles.h"
 
 namespace wddesk {
 namespace {
-
-struct ProfilePair {
-  std::string user;
-  std::string system;
-};
-
-ProfilePair RunningPair(HAB hab) {
-  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
-  PRFPROFILE names{sizeof user, user, sizeof system, system};
-  if (!PrfQueryProfile(hab, &names)) return {};
-  return {user, system};
-}
-
-APIRET FullName(std::string_view path, std::string& full) {
-  char buffer[CCHMAXPATH * 4] = {};
-  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYFULLNAME, buffer, sizeof buffer)) return rc;
-  full = buffer;
-  return NO_ERROR;
-}
 
 // Deletes one application of a profile opened by path, when the file is
 // there to be opened.
@@ -51,7 +33,7 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
   std::string system(systemProfile.value_or(settings.SystemProfile().value_or("")));
   if (user.empty() || system.empty()) return 1;
 
-  const ProfilePair running = RunningPair(hab);
+  const ProfilePair running = RunningProfilePair(hab);
   settings.SetPreviousUserProfile(running.user);
   settings.SetPreviousSystemProfile(running.system);
   Report(hab, kStrOldUserProfile, {running.user});
@@ -59,7 +41,7 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
 
   ULONG result = 0;
   ProfilePair target{running.user, running.system};
-  if (APIRET rc = FullName(user, target.user)) {
+  if (APIRET rc = FullPathName(user, target.user)) {
     result = rc;
   } else {
     Report(hab, kStrCheckingUserProfile);
@@ -70,7 +52,7 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
       return 1;
     }
   }
-  FullName(system, target.system);
+  FullPathName(system, target.system);
 
   settings.SetUserProfile(target.user);
   settings.SetSystemProfile(target.system);

@@ -233,6 +233,15 @@ TEST_F(ArchiveStoreTest, PruningDeletesTheOldestSetsBeyondTheLimit) {
   EXPECT_EQ(std::count(reported.begin(), reported.end(), "Maximum number of generations exceeded.\n"), 2);
 }
 
+TEST_F(ArchiveStoreTest, PruningWithALimitOfZeroKeepsTheNewestSet) {
+  const std::time_t now = std::time(nullptr);
+  MakeSet(0, {"00000001.DAT"}, now - 200);
+  MakeSet(1, {"00000002.DAT"}, now - 100);
+  settings.SetMaxGenerations(0);
+  PruneArchiveSets(settings, 0);
+  EXPECT_EQ(ListNames(kArchive), (std::vector<std::string>{"00000002.DAT", "R0000001.CMD", "R0000001.CTL"}));
+}
+
 TEST_F(ArchiveStoreTest, PruningStopsWhenASetCannotBeDeleted) {
   const std::time_t now = std::time(nullptr);
   MakeSet(0, {}, now - 400);

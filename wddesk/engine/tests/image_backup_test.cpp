@@ -198,6 +198,29 @@ TEST_F(ImageBackupTest, OneGenerationKeepsOnlyTheNewSet) {
   EXPECT_EQ(ArchiveFiles(), (std::vector<std::string>{"00000001.DAT", "R0000001.CMD", "R0000001.CTL"}));
 }
 
+// A record that cannot be written leaves its data file unnamed in the
+// control file, where deleting the set would never find it.
+TEST_F(ImageBackupTest, FailedRecordWriteGivesItsDataFileBack) {
+  MakeOs2Dir("C:\\DATA");
+  WriteOs2File("C:\\DATA\\f", "contents of f");
+  WriteOs2File("C:\\READONLY.TXT", "");
+  ASSERT_EQ(OpenArchiveSet(settings), 0u);
+  HFILE readOnly = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\READONLY.TXT", &readOnly, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+            0u);
+  const HFILE control = settings.ControlFileHandle();
+  settings.SetControlFileHandle(readOnly);  // every write of a record fails
+
+  EXPECT_NE(BackupFiles(settings, "C:\\DATA\\*.*", ObjectHandles::Without, std::nullopt), 0u);
+  EXPECT_TRUE(ListNames(kArchive, "*.DAT").empty());
+
+  settings.SetControlFileHandle(control);
+  DosClose(readOnly);
+  DeleteArchiveSet(settings, 0, *settings.ControlFileName());
+}
+
 TEST_F(ImageBackupTest, MissingArchiveLocationIsReportedAsAFailure) {
   settings.SetArchiveLocation("C:\\GONE");
   EXPECT_EQ(BackupImage(settings, 1), ERROR_FILE_NOT_FOUND);
