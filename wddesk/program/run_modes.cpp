@@ -25,8 +25,8 @@ void FindBootDrive(RunState& state) {
 
 void OpenSettings(HAB hab, RunState& state) {
   char path[kSettingsPathSize] = {};
-  LocateSettingsProfile(sizeof path, path);
-  state.settingsProfilePath = path;
+  // A path cut short is not kept: it would be remembered after a restore.
+  if (LocateSettingsProfile(sizeof path, path) <= sizeof path) state.settingsProfilePath = path;
   OpenSettingsProfile(hab);
 }
 

@@ -32,7 +32,7 @@ struct RunState {
   std::optional<std::string> pendingUserResourceFile;
   std::optional<std::string> pendingSystemResourceFile;
 
-  std::string workplaceName;        // at most kWorkplaceNameSize - 1 characters
+  std::string workplaceName;        // at most kWorkplaceNameSize characters
   std::string settingsProfilePath;  // as the lookup found it
   std::string versionLine;          // "Version 1.20 May 24 1996"
 };

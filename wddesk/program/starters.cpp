@@ -101,7 +101,7 @@ void OfferOnlineEntry(Interaction& ui) {
   RememberSettingsProfile(state.settingsProfilePath);
   const std::string defaultName = SplitPath(settings.DesktopDirectory().value_or("")).fileName;
   if (auto name = ui.AskWorkplaceName(defaultName)) {
-    state.workplaceName = name->substr(0, kWorkplaceNameSize - 1);
+    state.workplaceName = name->substr(0, kWorkplaceNameSize);
     WriteOnlineWorkplace(settings, state.workplaceName);
   }
   state.workplaceName.clear();
@@ -198,9 +198,11 @@ static BOOL AskResetProfiles(Interaction& ui, Owner owner) {
   WorkplaceSettings& settings = TheWorkplaceSettings();
   if (owner == Owner::MainWindow) {
     if (auto name = ui.SelectedOnlineWorkplace()) {
-      state.workplaceName = name->substr(0, kWorkplaceNameSize - 1);
+      state.workplaceName = name->substr(0, kWorkplaceNameSize);
+      // The entry is read under the list's own key: a cut name would find
+      // nothing, or another entry.
       PendingWorkplace pending;
-      if (ReadOnlineWorkplace(state.workplaceName, pending)) {
+      if (ReadOnlineWorkplace(*name, pending)) {
         state.pendingUserProfile = pending.userProfile;
         state.pendingSystemProfile = pending.systemProfile;
         state.pendingDesktopDirectory = pending.desktopDirectory;

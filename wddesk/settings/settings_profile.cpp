@@ -112,7 +112,9 @@ APIRET SetSettingsDirectory(std::string_view directory) {
 void OpenSettingsProfile(HAB hab) {
   CloseSettingsProfile();
   char path[kSettingsPathSize] = {};
-  if (LocateSettingsProfile(sizeof path, path) == 0) return;
+  // A remembered path too long for the buffer would open another file.
+  const ULONG length = LocateSettingsProfile(sizeof path, path);
+  if (length == 0 || length > sizeof path) return;
   HINI handle = PrfOpenProfile(hab, path);
   if (handle == 0) return;
   State().handle = handle;

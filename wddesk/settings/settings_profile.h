@@ -45,6 +45,8 @@ void RememberSettingsProfile(std::string_view path);
 // (ERROR_FILENAME_EXCED_RANGE) rather than remembered cut short.
 APIRET SetSettingsDirectory(std::string_view directory);
 // A failure to open is not reported; the profile then counts as not open.
+// A located path that does not fit kSettingsPathSize is not opened, rather
+// than opened cut short.
 void OpenSettingsProfile(HAB hab);
 void CloseSettingsProfile();
 BOOL SettingsProfileIsOpen();

@@ -136,6 +136,25 @@ TEST_F(SettingsStoreTest, SetSettingsDirectoryIgnoresEmptyAndRefusesWhatDoesNotF
   EXPECT_EQ(RememberedPath()->size(), 260u);
 }
 
+TEST_F(SettingsStoreTest, ARememberedPathTooLongForTheBufferIsNotOpenedCutShort) {
+  const std::string directory = "WD\\" + std::string(100, 'A') + "\\" + std::string(100, 'B');
+  MakeDirectory(directory);
+  const std::string folder = "C:\\" + directory + "\\";
+  const fs::path cutFile = prefix.DriveDir('C') / "WD" / std::string(100, 'A') / std::string(100, 'B') /
+                           std::string(259 - folder.size(), 'P');
+  // 259 characters open; one more would be cut to the same file.
+  for (const size_t length : {size_t{259}, size_t{260}}) {
+    SCOPED_TRACE(length);
+    RememberSettingsProfile(folder + std::string(length - folder.size(), 'P'));
+    OpenSettingsProfile(hab);
+    EXPECT_EQ(SettingsProfileIsOpen(), length == 259 ? TRUE : FALSE);
+    WriteMaxGenerations(4);
+    CloseSettingsProfile();
+    EXPECT_EQ(fs::exists(cutFile), length == 259);
+    fs::remove(cutFile);
+  }
+}
+
 // --- Values ----------------------------------------------------------------------------
 
 TEST_F(SettingsStoreTest, AnEmptyProfileLoadsTheDefaultsAndGetsTheArchiveLocationWrittenBack) {
