@@ -142,7 +142,7 @@ std::vector<ProfilePair> DiscoveryCandidates(const ProfilePair& running) {
 
 void EnterWorkplace(HAB hab, const ProfilePair& pair, const std::string& desktop) {
   Report(hab, kStrFoundWorkplace, {desktop});
-  char name[kWorkplaceNameSize] = {};
+  std::string name;
   const OnlineWorkplace paths{pair.user, pair.system, desktop};
   switch (FindOnlineWorkplace(pair.user, pair.system, desktop, name)) {
     case 0:

@@ -305,17 +305,25 @@ ULONG PruneOnlineWorkplaces() {
 }
 
 ULONG FindOnlineWorkplace(std::string_view userProfile, std::string_view systemProfile,
-                          std::string_view desktopDirectory, std::span<char> name) {
+                          std::string_view desktopDirectory, std::string& name) {
   for (const std::string& key : WorkplaceNames()) {
     auto paths = QueryOnlineWorkplace(key);
     if (!paths) continue;
     if (!os2::dos::NamesEqual(paths->userProfile, userProfile) ||
         !os2::dos::NamesEqual(paths->systemProfile, systemProfile))
       continue;
-    CopyWithZero(key, static_cast<ULONG>(name.size()), name.data());
+    name = key;
     return os2::dos::NamesEqual(paths->desktopDirectory, desktopDirectory) ? 1 : 2;
   }
   return 0;
+}
+
+ULONG FindOnlineWorkplace(std::string_view userProfile, std::string_view systemProfile,
+                          std::string_view desktopDirectory, std::span<char> name) {
+  std::string found;
+  const ULONG result = FindOnlineWorkplace(userProfile, systemProfile, desktopDirectory, found);
+  if (result != 0) CopyWithZero(found, static_cast<ULONG>(name.size()), name.data());
+  return result;
 }
 
 void DeleteOnlineWorkplace(std::string_view name) {

@@ -117,6 +117,10 @@ ULONG PruneOnlineWorkplaces();
 // zero byte (the callers give kWorkplaceNameSize).
 ULONG FindOnlineWorkplace(std::string_view userProfile, std::string_view systemProfile,
                           std::string_view desktopDirectory, std::span<char> name);
+// The same with the entry's whole name, for callers that go on to change
+// the entry (a name cut to the buffer would name another entry or none).
+ULONG FindOnlineWorkplace(std::string_view userProfile, std::string_view systemProfile,
+                          std::string_view desktopDirectory, std::string& name);
 void DeleteOnlineWorkplace(std::string_view name);
 
 }  // namespace wddesk

@@ -233,6 +233,18 @@ TEST_F(OnlineWorkplacesTest, AListedWorkplaceWhoseDesktopMovedIsUpdatedUnderItsN
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Updating on-line workplace list"), 1);
 }
 
+TEST_F(OnlineWorkplacesTest, ALongNameIsUpdatedWholeWithoutADuplicate) {
+  MakeRunningWorkplace();
+  MakeWorkplace("C:\\OS2\\OS24.INI", "C:\\OS2\\OS2SYS4.INI", "C:\\Work\\Desk4");
+  const std::string longName(45, 'W');
+  ASSERT_TRUE(WriteOnlineWorkplace(longName, {"C:\\OS2\\OS24.INI", "C:\\OS2\\OS2SYS4.INI", "C:\\Desktop4"}));
+  ASSERT_TRUE(WriteOnlineWorkplace("Running", {kRunningUserProfile, kRunningSystemProfile, "C:\\Desktop"}));
+
+  EXPECT_EQ(DiscoverWorkplaces(hab), 0u);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Running", longName}));
+  EXPECT_EQ(Listed(longName.c_str())->desktopDirectory, "C:\\Work\\Desk4");
+}
+
 TEST_F(OnlineWorkplacesTest, DiscoveryStopsWhenAsked) {
   MakeRunningWorkplace();
   MakeWorkplace("C:\\OS2\\OS21.INI", "C:\\OS2\\OS2SYS1.INI", "C:\\Desktop1");
