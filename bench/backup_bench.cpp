@@ -58,20 +58,7 @@ double TarOnce() {
 
 void BM_BackupDesktop(benchmark::State& state) {
   Prefix();
-  double total = 0;
-  int rounds = 0;
-  for (auto _ : state) {
-    double seconds = BackupOnce();
-    state.SetIterationTime(seconds);
-    total += seconds;
-    ++rounds;
-  }
-  double tar = 0;
-  for (int i = 0; i < 3; ++i) tar += TarOnce();
-  tar /= 3;
-  state.counters["files"] = kDirectories * kFilesPerDirectory;
-  state.counters["tar_s"] = tar;
-  state.counters["ratio"] = total / rounds / tar;
+  MeasureAgainstTool(state, BackupOnce, TarOnce);
 }
 // One round: a backup of this size takes seconds, and the tar rounds run inside it.
 BENCHMARK(BM_BackupDesktop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,6 +3,7 @@
 // timing a host tool run through an argument vector.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -99,6 +100,26 @@ inline double SpawnSeconds(std::vector<std::string> arguments) {
   int status = 0;
   waitpid(pid, &status, 0);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times `operation` once per iteration and sets the counters every
+// comparison prints: files, the tool's seconds (mean of three runs) and the
+// ratio of the two.
+inline void MeasureAgainstTool(benchmark::State& state, double (*operation)(), double (*toolOnce)()) {
+  double total = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    double seconds = operation();
+    state.SetIterationTime(seconds);
+    total += seconds;
+    ++rounds;
+  }
+  double tool = 0;
+  for (int i = 0; i < 3; ++i) tool += toolOnce();
+  tool /= 3;
+  state.counters["files"] = kDirectories * kFilesPerDirectory;
+  state.counters["tar_s"] = tool;
+  state.counters["ratio"] = total / rounds / tool;
 }
 
 }  // namespace bench

@@ -138,20 +138,7 @@ double TarOnce() {
 
 void BM_RestoreDesktop(benchmark::State& state) {
   Prefix();
-  double total = 0;
-  int rounds = 0;
-  for (auto _ : state) {
-    double seconds = RestoreOnce();
-    state.SetIterationTime(seconds);
-    total += seconds;
-    ++rounds;
-  }
-  double tar = 0;
-  for (int i = 0; i < 3; ++i) tar += TarOnce();
-  tar /= 3;
-  state.counters["files"] = kDirectories * kFilesPerDirectory;
-  state.counters["tar_s"] = tar;
-  state.counters["ratio"] = total / rounds / tar;
+  MeasureAgainstTool(state, RestoreOnce, TarOnce);
 }
 // One round: the restore makes the restored workplace the running one, so a
 // second round would restore from a different running slot.
