@@ -329,6 +329,7 @@ BOOL ControlFileReader::Fill() {
   ULONG actual = 0;
   APIRET rc = DosRead(file_, buffer_.data() + old, kChunk, &actual);
   buffer_.resize(old + (rc == NO_ERROR ? actual : 0));
+  if (rc != NO_ERROR) readError_ = rc;
   if (rc != NO_ERROR || actual == 0) ended_ = TRUE;
   return buffer_.size() > old;
 }

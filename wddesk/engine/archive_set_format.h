@@ -35,6 +35,7 @@
 
 #include "common/keywords.h"
 #include "dos/os2def.h"
+#include "dos/os2err.h"
 
 namespace wddesk {
 
@@ -126,6 +127,9 @@ class ControlFileReader {
   explicit ControlFileReader(HFILE file) : file_(file) {}
   // FALSE at the end of the file or on a read error.
   BOOL ReadLine(std::string& line);
+  // Why reading ended early: 0 at a true end of the file, else the error of
+  // the read that failed (a set read only in part must not pass as whole).
+  APIRET ReadError() const { return readError_; }
 
  private:
   BOOL Fill();
@@ -134,6 +138,7 @@ class ControlFileReader {
   std::string buffer_;
   size_t position_ = 0;
   BOOL ended_ = FALSE;
+  APIRET readError_ = NO_ERROR;
 };
 
 }  // namespace wddesk

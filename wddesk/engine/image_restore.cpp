@@ -115,6 +115,7 @@ class Restore {
   std::string newDesktop_, newUser_, newSystem_;
   bool slotChosen_ = false;
   APIRET slotError_ = NO_ERROR;  // the slot choice failed: nothing may be written
+  APIRET readError_ = NO_ERROR;  // the control file could not be read to its end
   std::string configSysPath_;
   std::optional<Conversion> lastConvertedFile_;
   std::vector<Conversion> directoryConversions_;
@@ -135,7 +136,8 @@ APIRET Restore::Run(std::string_view controlFile) {
   }
   const APIRET result = ReadRecords(file);
   file.Close();
-  if (slotError_ == NO_ERROR) {
+  // A set read only in part is never made the running workplace.
+  if (slotError_ == NO_ERROR && readError_ == NO_ERROR) {
     RemapHandles();
     if (settings_.CopyUserApplicationsLength() > 0) {
       Report(hab_, kStrCopyingUserApplications);
@@ -206,6 +208,11 @@ APIRET Restore::ReadRecords(ControlFile& file) {
       default:
         break;  // comments and lines the restore does not know
     }
+  }
+  if (reader.ReadError() != NO_ERROR) {
+    readError_ = reader.ReadError();
+    Report(hab_, kStrProgramError, {std::to_string(readError_)});
+    return readError_;
   }
   return result;
 }

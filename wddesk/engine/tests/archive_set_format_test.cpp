@@ -182,5 +182,26 @@ TEST_F(ControlFileReaderTest, LinesEndInBlanksAndLongLinesComeInPieces) {
   EXPECT_EQ(lines[4], std::string(11, 'x') + "  ");
 }
 
+TEST_F(ControlFileReaderTest, AFailedReadIsToldApartFromTheEnd) {
+  HFILE file = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\T.CTL", &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                    OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE),
+            0u);
+  ControlFileReader atEnd(file);
+  std::string line;
+  EXPECT_FALSE(atEnd.ReadLine(line));
+  EXPECT_EQ(atEnd.ReadError(), 0u);
+  DosClose(file);
+
+  ASSERT_EQ(DosOpen("C:\\T.CTL", &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE),
+            0u);
+  ControlFileReader failing(file);
+  EXPECT_FALSE(failing.ReadLine(line));
+  EXPECT_EQ(failing.ReadError(), ERROR_ACCESS_DENIED);
+  DosClose(file);
+}
+
 }  // namespace
 }  // namespace wddesk
