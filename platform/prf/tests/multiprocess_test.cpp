@@ -1,17 +1,14 @@
 // Several processes on the running profile at once: no write is lost, and
 // a reader sees what a writer wrote.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "profile_fixture.h"
+#include "test_processes.h"
 
-extern char** environ;
 
 namespace os2::prf::test {
 namespace {
@@ -20,23 +17,9 @@ class MultiProcessTest : public ProfileTest {
  protected:
   pid_t Spawn(std::vector<std::string> words, const std::filesystem::path& output = {}) {
     words.insert(words.begin(), PRF_TEST_WRITER);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty())
-      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? child : -1;
+    return os2::test::SpawnProcess(std::move(words), output);
   }
-  static int Wait(pid_t child) {
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  static int Wait(pid_t child) { return os2::test::WaitForProcess(child); }
 };
 
 TEST_F(MultiProcessTest, TwoWritersAtOnceLoseNoKey) {

@@ -2,9 +2,6 @@
 // leaves there, lookups, forgetting, moving, tables of several blocks, and
 // several processes adding records at once.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,10 +12,10 @@
 
 #include "dos/os2err.h"
 #include "prf/prf.h"
+#include "test_processes.h"
 #include "test_running_profiles.h"
 #include "wps/handle_table.h"
 
-extern char** environ;
 
 namespace os2::wps {
 namespace {
@@ -52,22 +49,9 @@ class HandleTableTest : public os2::test::RunningProfilesTest {
 
   pid_t Spawn(std::vector<std::string> words, const fs::path& output) {
     words.insert(words.begin(), WPS_HANDLE_HELPER);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? child : -1;
+    return os2::test::SpawnProcess(std::move(words), output);
   }
-  static int Wait(pid_t child) {
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  static int Wait(pid_t child) { return os2::test::WaitForProcess(child); }
 };
 
 // A record as the table holds it.

@@ -1,8 +1,6 @@
 // Two processes backing up into one archive location at once never share
 // a data file number or a set number.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <map>
 #include <set>
@@ -12,26 +10,18 @@
 #include "backup_test_support.h"
 #include "engine/archive_set_format.h"
 #include "test_prefix.h"
-
-extern char** environ;
+#include "test_processes.h"
 
 namespace wddesk {
 namespace {
 
 pid_t Spawn(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  pid_t pid = os2::test::SpawnProcess(arguments);
+  EXPECT_GT(pid, 0);
   return pid;
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Wait(pid_t pid) { return os2::test::WaitForProcess(pid); }
 
 class SharedArchiveTest : public os2::test::PrefixTest {};
 
