@@ -132,6 +132,18 @@ static void InitialiseCurrent(CurrentDirectories& current, const SystemConfig& s
   current.dirs[os2[0] - 'A'] = os2.substr(3);
 }
 
+char BootDriveLetter() {
+  auto system = CurrentSystem();
+  return system ? system->bootDrive : 'C';
+}
+
+std::string_view DirectoryPartOf(std::string_view path) {
+  size_t cut = path.find_last_of("\\/");
+  if (cut != std::string_view::npos) return path.substr(0, cut + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
 std::string JoinPath(std::string_view directory, std::string_view name) {
   std::string path(directory);
   if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';

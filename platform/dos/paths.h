@@ -61,6 +61,13 @@ APIRET MakeFullPath(std::string_view path, std::string& full);
 // The OS/2 path of a host path that lies on a mapped drive, else "".
 std::string Os2PathOfHost(const std::filesystem::path& host);
 
+// The letter of the drive the system was started from ('C' without a system).
+char BootDriveLetter();
+
+// The directory part of a path with its final separator ("C:\A\*.*" gives
+// "C:\A\", "C:x" gives "C:"); empty for a bare name.
+std::string_view DirectoryPartOf(std::string_view path);
+
 // Joins a directory and a name with one backslash ("C:" + "X" → "C:X").
 std::string JoinPath(std::string_view directory, std::string_view name);
 // The directories of a ";"-separated list (PATH, LIBPATH), blanks trimmed,

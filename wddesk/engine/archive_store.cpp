@@ -8,6 +8,7 @@
 #include "directory_listing.h"
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
+#include "dos/paths.h"
 #include "path_names.h"
 #include "progress.h"
 #include "settings/workplace_settings.h"
@@ -57,10 +58,6 @@ APIRET ClearAttributes(std::string_view path) {
   return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
 }
 
-std::string DirectoryOf(std::string_view path) {
-  size_t cut = path.find_last_of("\\:");
-  return std::string(cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1));
-}
 
 using Age = std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned, unsigned>;
 
@@ -265,7 +262,7 @@ APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view c
 
   HFILE file = 0;
   if (OpenForReading(controlFile, file, OPEN_ACCESS_READWRITE)) return 1;
-  const std::string directory = DirectoryOf(controlFile);
+  const std::string directory(os2::dos::DirectoryPartOf(controlFile));
   DeleteDataFilesNamedIn(file, directory);
   DosClose(file);
   // An unfinished set names its data files in the working file.

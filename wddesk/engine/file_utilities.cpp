@@ -37,12 +37,6 @@ APIRET ListEntries(std::string_view spec, ULONG attributeMask, std::vector<Found
 }
 
 // The directory part of a path, with its final backslash ("C:\A\*.*" → "C:\A\").
-std::string DirectoryPart(std::string_view path) {
-  size_t cut = path.find_last_of("\\/");
-  if (cut != std::string_view::npos) return std::string(path.substr(0, cut + 1));
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
-  return {};
-}
 
 
 APIRET ClearAttributes(const std::string& path) {
@@ -64,7 +58,7 @@ char DriveLetterOf(std::string_view path) {
 APIRET DeleteFiles(std::string_view fileSpec) {
   std::vector<FoundEntry> files;
   if (APIRET rc = ListEntries(fileSpec, kAllFiles, files)) return rc;
-  const std::string directory = DirectoryPart(fileSpec);
+  const std::string directory(os2::dos::DirectoryPartOf(fileSpec));
   for (const FoundEntry& file : files) {
     const std::string path = directory + file.name;
     if (file.attributes & kProtectingBits) {

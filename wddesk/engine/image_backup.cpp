@@ -9,6 +9,7 @@
 #include "archive_store.h"
 #include "directory_listing.h"
 #include "dos/dos.h"
+#include "dos/paths.h"
 #include "file_utilities.h"
 #include "path_names.h"
 #include "progress.h"
@@ -65,10 +66,6 @@ void DiscardDataFile(std::string_view path) {
 }
 
 // The drive and directory of a file specification, with its final "\".
-std::string_view DirectoryPartOf(std::string_view fileSpec) {
-  size_t cut = fileSpec.find_last_of("\\:");
-  return cut == std::string_view::npos ? std::string_view{} : fileSpec.substr(0, cut + 1);
-}
 
 // Saves the whole attribute list of `path` into a data file of its own and
 // records it; a path without attributes gives its data file back.
@@ -202,7 +199,7 @@ APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, O
 APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
                    std::optional<std::string_view> role) {
   DirectoryListing listing(fileSpec, kFilesOnly, FIL_QUERYEASIZE);
-  const std::string_view directory = DirectoryPartOf(fileSpec);
+  const std::string_view directory = os2::dos::DirectoryPartOf(fileSpec);
   std::string path;
   ListedEntry entry;
   while (listing.Next(entry)) {

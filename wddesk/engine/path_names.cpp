@@ -1,17 +1,9 @@
 #include "path_names.h"
 
 #include "dos/dos.h"
+#include "dos/paths.h"
 
 namespace wddesk {
-
-static char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-char BootDriveLetter() {
-  ULONG drive = 0;
-  if (DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive) != NO_ERROR || drive < 1 || drive > 26)
-    return 'C';
-  return static_cast<char>('A' + drive - 1);
-}
 
 std::string OnBootDrive(std::string_view rootPath) {
   std::string path{BootDriveLetter(), ':'};
@@ -19,12 +11,7 @@ std::string OnBootDrive(std::string_view rootPath) {
   return path;
 }
 
-bool SamePath(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
-}
+bool SamePath(std::string_view a, std::string_view b) { return os2::dos::NamesEqual(a, b); }
 
 PathParts SplitPath(std::string_view path) {
   PathParts parts;

@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "dos/os2def.h"
+#include "dos/paths.h"
 
 namespace wddesk {
 
 // The boot drive's letter, 'C' when the system cannot tell.
-char BootDriveLetter();
+using os2::dos::BootDriveLetter;
 // A root-relative path ("\CONFIG.SYS") on the boot drive ("E:\CONFIG.SYS").
 std::string OnBootDrive(std::string_view rootPath);
 // Full paths compare without regard to case.

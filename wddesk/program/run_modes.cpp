@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "dos/dos.h"
+#include "dos/paths.h"
 #include "engine/progress.h"
 #include "engine/response_file.h"
 #include "engine/strings.h"
@@ -17,11 +18,7 @@ namespace wddesk {
 
 namespace {
 
-void FindBootDrive(RunState& state) {
-  ULONG drive = 0;
-  if (DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive) != 0 || drive < 1 || drive > 26) return;
-  state.bootDrive[0] = static_cast<char>('A' + drive - 1);
-}
+void FindBootDrive(RunState& state) { state.bootDrive[0] = os2::dos::BootDriveLetter(); }
 
 void OpenSettings(HAB hab, RunState& state) {
   char path[kSettingsPathSize] = {};

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dos/dos.h"
+#include "dos/paths.h"
 #include "settings_profile.h"
 
 namespace wddesk {
@@ -143,15 +144,8 @@ void SaveSettings(const WorkplaceSettings& settings) {
   WriteCopySystemApplications(settings.CopySystemApplications());
 }
 
-static char BootDriveLetter() {
-  ULONG drive = 0;
-  if (DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive) != NO_ERROR || drive < 1 || drive > 26)
-    return 'C';
-  return static_cast<char>('A' + drive - 1);
-}
-
 void WriteDefaultBackupFiles() {
-  const std::string boot(1, BootDriveLetter());
+  const std::string boot(1, os2::dos::BootDriveLetter());
   NameList list;
   for (const char* file : {":\\CONFIG.SYS", ":\\AUTOEXEC.BAT", ":\\STARTUP.CMD"}) AppendToList(list, boot + file);
   WriteImageBackupFiles(list);

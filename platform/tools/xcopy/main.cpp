@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/paths.h"
 
 namespace {
 
-std::string DirectoryPart(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  if (cut != std::string::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
 
 bool IsDirectory(const std::string& path) {
   FILESTATUS3 status{};
@@ -64,7 +59,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool intoDirectory = IsDirectory(target) || files.size() > 1;
-  const std::string sourceDirectory = DirectoryPart(source);
+  const std::string sourceDirectory(os2::dos::DirectoryPartOf(source));
   for (const std::string& name : files) {
     std::string from = sourceDirectory + name;
     std::string to = target;
