@@ -42,6 +42,11 @@ std::optional<std::string> SwitchValue(std::string_view argument, std::string_vi
 // Leading blanks, an optional sign and decimal digits; 0 when none.
 LONG ReadNumber(std::string_view text);
 
+// /?, -h and --help (the whole argument), --version, /LIST and
+// /VERIFY[=n]; the last one given counts. They are read before anything
+// else, since help and the version line need neither settings nor system.
+void ReadInquiry(std::span<const std::string> arguments, RunState& state);
+
 // /PROF=directory remembers directory\WENDARO.INI as the settings profile
 // location; /RSP=file becomes the record's response file.
 void ReadFirstPass(std::span<const std::string> arguments, WorkplaceSettings& settings);
