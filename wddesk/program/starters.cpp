@@ -121,7 +121,11 @@ StartResult StartBackup(HAB hab, Interaction& ui, Owner) {
     return StartResult::Ended;
 
   if (!QueryRunningProfiles(hab, settings)) {
-    if (Unattended()) return StartResult::CouldNotStart;
+    if (Unattended()) {
+      const int error = static_cast<int>(WinGetLastError(hab) & 0xFFFF);
+      ReportProgress(hab, FormatWddeskString(kStrProgramError, error).value_or(""), kStrProgramError);
+      return StartResult::CouldNotStart;
+    }
     ui.Alarm(WA_ERROR);
     return StartResult::Ended;
   }

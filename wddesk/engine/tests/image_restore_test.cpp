@@ -285,6 +285,49 @@ TEST_F(RestoreTest, LongFolderNameOnAFatDriveIsConvertedAndItsEntriesFollow) {
 }
 
 
+// A profile that cannot be copied whole stops the restore, here after the
+// set's CONFIG.SYS had replaced the live one: that one is put back, what
+// went into the slot is removed, and nothing is made running.
+TEST_F(RestoreTest, AProfileThatCannotBeRestoredStopsAndPutsBackConfigSys) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  WriteOs2File("C:\\CONFIG.SYS", ReadOs2File("C:\\CONFIG.SYS") + "REM changed after the backup\r\n");
+  const std::string live = ReadOs2File("C:\\CONFIG.SYS");
+  const auto running = RunningPair();
+  // CONFIG.SYS moved ahead of the system profile, whose data file is lost.
+  std::vector<std::string> lines = test::SplitCrLfLines(ReadOs2File(kSetControlFile));
+  size_t systemLine = 0, configLine = 0;
+  std::string systemData;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ControlRecord record;
+    if (ParseControlLine(lines[i], record) != kControlFile) continue;
+    if (record.path == running.second) systemLine = i, systemData = record.dataFile;
+    if (record.path == "C:\\CONFIG.SYS") configLine = i;
+  }
+  ASSERT_GT(configLine, systemLine);
+  ASSERT_GT(systemLine, 0u);
+  const std::string config = lines[configLine];
+  lines.erase(lines.begin() + configLine);
+  lines.insert(lines.begin() + systemLine, config);
+  std::string control;
+  for (const std::string& line : lines) control += line + "\r\n";
+  WriteOs2File(kSetControlFile, control);
+  test::SetAttributes(std::string(kArchive) + "\\" + systemData, FILE_NORMAL);
+  ASSERT_EQ(DosDelete(std::string(kArchive) + "\\" + systemData), 0u);
+
+  EXPECT_EQ(RestoreImage(1, kSetControlFile), ERROR_FILE_NOT_FOUND);
+
+  const std::vector<std::string> reported = Reported();
+  EXPECT_NE(std::find(reported.begin(), reported.end(), "Program Error 2 occurred\n"), reported.end());
+  EXPECT_EQ(std::find(reported.begin(), reported.end(), "Restarting the workplace shell\n"), reported.end());
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.SYS"), live);
+  EXPECT_NE(ReadOs2File("C:\\CONFIG.WD0"), "<missing>");
+  EXPECT_EQ(RunningPair(), running);
+  EXPECT_FALSE(Os2PathExists("C:\\Desktop0"));
+  EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS20.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
+}
+
 // What a round trip must give back of one tree: each file's bytes and
 // attribute bits, and the attribute list of every file and directory.
 struct TreeItem {
