@@ -58,12 +58,14 @@ int ListArchiveSetsCommand(const WorkplaceSettings& settings) {
   std::vector<ListedArchiveSet> sets;
   if (!ListedSets(settings, sets)) return kExitNotStarted;
   std::printf("Archive sets in %s, newest first:\n", Location(settings).c_str());
-  if (sets.empty()) std::printf(settings.CheckArchiveLocation() == NO_ERROR ? "  none\n" : "  none (no such directory)\n");
+  if (sets.empty())
+    std::printf(settings.CheckArchiveLocation() == NO_ERROR ? "  none\n" : "  none (no such directory)\n");
   ULONG number = 0;
   for (const ListedArchiveSet& set : sets)
     if (set.finished) PrintSet(settings, set, std::to_string(number++));
   for (const ListedArchiveSet& set : sets)
-    if (!set.finished) std::printf("  -  %s  %s  unfinished\n", BareName(set.controlFile).c_str(), WrittenAt(set).c_str());
+    if (!set.finished)
+      std::printf("  -  %s  %s  unfinished\n", BareName(set.controlFile).c_str(), WrittenAt(set).c_str());
   return kExitDone;
 }
 

@@ -63,7 +63,8 @@ class ArchiveVerifyTest : public os2::test::PrefixTest {
 
   void Write() {
     DosDelete(kControl);
-    for (const char* name : {"00000000.DAT", "00000001.DAT", "00000002.DAT", "00000003.DAT"}) DosDelete(InArchive(name));
+    for (const char* name : {"00000000.DAT", "00000001.DAT", "00000002.DAT", "00000003.DAT"})
+      DosDelete(InArchive(name));
     std::string control;
     for (const std::string& line : lines) control += line;
     WriteOs2File(kControl, control);
