@@ -61,8 +61,8 @@ inline std::map<std::string, TreeItem> TreeOf(const std::string& top) {
     HDIR dir = HDIR_CREATE;
     FILEFINDBUF3 found{};
     ULONG count = 1;
-    const std::string spec = top + relative + "\\*.*";
-    APIRET rc = DosFindFirst(spec, &dir, FILE_DIRECTORY | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED,
+    const std::string pattern = top + relative + "\\*.*";
+    APIRET rc = DosFindFirst(pattern, &dir, FILE_DIRECTORY | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED,
                              &found, sizeof found, &count, FIL_STANDARD);
     for (; rc == 0; count = 1, rc = DosFindNext(dir, &found, sizeof found, &count)) {
       const std::string name = found.achName;
