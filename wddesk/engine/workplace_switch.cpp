@@ -39,20 +39,23 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
   Report(hab, kStrOldUserProfile, {running.user});
   Report(hab, kStrOldSystemProfile, {running.system});
 
-  ULONG result = 0;
-  ProfilePair target{running.user, running.system};
-  if (APIRET rc = FullPathName(user, target.user)) {
-    result = rc;
-  } else {
-    Report(hab, kStrCheckingUserProfile);
-    const ULONG check = CheckUserProfile(hab, target.user);
-    if (check == kCheckOutOfMemory) return ERROR_NOT_ENOUGH_MEMORY;
-    if (check != kUsableUserProfile) {
-      Report(hab, kStrInvalidUserProfile);
-      return 1;
+  // A name that cannot be resolved (a drive that is not there, a name no
+  // file system takes) would leave the running profile of its kind in its
+  // place: the switch asked for cannot happen, and is not pretended.
+  ProfilePair target;
+  for (auto [name, full] : {std::pair{&user, &target.user}, std::pair{&system, &target.system}}) {
+    if (APIRET rc = FullPathName(*name, *full)) {
+      Report(hab, kStrProgramError, {std::to_string(rc)});
+      return rc;
     }
   }
-  FullPathName(system, target.system);
+  Report(hab, kStrCheckingUserProfile);
+  const ULONG check = CheckUserProfile(hab, target.user);
+  if (check == kCheckOutOfMemory) return ERROR_NOT_ENOUGH_MEMORY;
+  if (check != kUsableUserProfile) {
+    Report(hab, kStrInvalidUserProfile);
+    return 1;
+  }
 
   settings.SetUserProfile(target.user);
   settings.SetSystemProfile(target.system);
@@ -65,7 +68,7 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
                    static_cast<ULONG>(target.system.size() + 1), target.system.data()};
   if (!PrfReset(hab, &names)) {
     ReportResetFailure(hab);
-    return result;
+    return 0;
   }
   if (settings.UpdateConfigSys()) WriteConfigSysProfiles();
   Report(hab, kStrCompletedReset);
