@@ -57,10 +57,12 @@ class UnattendedOutcomeTest : public BootedSystemTest {
   struct Snapshot {
     std::pair<std::string, std::string> running;
     std::string configSys;
-    std::string onlineList;
+    std::string onlineEntries;  // those a restore of the set would add
     bool operator==(const Snapshot&) const = default;
   };
-  Snapshot Take() const { return {RunningPair(), ConfigSys(), SettingsValue("Desktops", "Desktop0")}; }
+  Snapshot Take() const {
+    return {RunningPair(), ConfigSys(), SettingsValue("Desktops", "Desktop") + SettingsValue("Desktops", "Desktop0")};
+  }
 };
 
 TEST_F(UnattendedOutcomeTest, OperationsThatRanButFailedEndWithTwoAndSayWhyOnStderr) {
