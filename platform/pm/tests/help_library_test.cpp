@@ -2,6 +2,8 @@
 // where a library is found.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "pm/help_library.h"
 #include "pm/pmwin.h"
 #include "test_prefix.h"
+#include "test_running_profiles.h"
 
 namespace fs = std::filesystem;
 using os2::pm::HelpLibrary;
@@ -91,7 +94,7 @@ TEST(HelpLibraryFormat, LinesSplitIntoTextAndLinks) {
 
 class HelpLibrarySearch : public os2::test::PrefixTest {
  protected:
-  void TearDown() override { unsetenv("HELP"); }
+  os2::test::ScopedVariable noOwnHelp_{"HELP", std::nullopt};
   void Put(const char* relative, const char* title) {
     prefix.WriteHostFile(relative, std::string(".panel 1 1 ") + title + "\n");
   }
@@ -107,13 +110,24 @@ TEST_F(HelpLibrarySearch, CurrentDirectoryThenHelpPathThenGivenPath) {
   EXPECT_EQ(TitleFound("APP.HLP"), "none");
   Put("drives/C/OS2/HELP/APP.HLP", "help path");
   Put("drives/C/OTHER/APP.HLP", "other");
-  setenv("HELP", "C:\\NOWHERE;C:\\OS2\\HELP;", 1);
+  os2::test::SetSystemVariable("HELP", "C:\\NOWHERE;C:\\OS2\\HELP;");
   EXPECT_EQ(TitleFound("app.hlp"), "help path");
   Put("drives/C/WORK/APP.HLP", "current");
   ASSERT_EQ(DosSetCurrentDir("C:\\WORK"), NO_ERROR);
   EXPECT_EQ(TitleFound("APP.HLP"), "current");
   EXPECT_EQ(TitleFound("C:\\OTHER\\APP.HLP"), "other");
   EXPECT_EQ(TitleFound("C:\\MISSING\\APP.HLP"), "none");
+}
+
+TEST_F(HelpLibrarySearch, LastInDistBesideTheProgramsFolder) {
+  const fs::path dist = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "dist";
+  const std::string name = "PMTEST" + std::to_string(getpid() % 100) + ".HLP";
+  fs::create_directories(dist);
+  { std::ofstream(dist / name) << ".panel 1 1 dist\n"; }
+  EXPECT_EQ(TitleFound(name.c_str()), "dist");
+  Put(("drives/C/" + name).c_str(), "current");
+  EXPECT_EQ(TitleFound(name.c_str()), "current");
+  fs::remove(dist / name);
 }
 
 TEST_F(HelpLibrarySearch, BrokenLibraryIsNoLibrary) {
