@@ -202,15 +202,20 @@ class FileDialog final : public QDialog {
       message_->setText(QStringLiteral("Type a file name or choose one from the list."));
       return;
     }
-    if (HasWildcard(typed) && typed.find_first_of("\\/:") == std::string::npos) {
-      filter_ = typed;
-      Open(directory_);
-      return;
-    }
     const bool absolute = typed.find(':') != std::string::npos || typed.front() == '\\' || typed.front() == '/';
     std::string full;
     if (APIRET rc = dos::MakeFullPath(absolute ? typed : dos::JoinPath(directory_, typed), full)) {
       message_->setText(ErrorText(rc, typed));
+      return;
+    }
+    if (HasWildcard(typed)) {
+      FileDialogStart start;
+      if (APIRET rc = SplitStartingFile(full, start)) {
+        message_->setText(ErrorText(rc, full));
+        return;
+      }
+      filter_ = start.name;
+      Open(start.directory);
       return;
     }
     dos::ResolvedPath resolved;

@@ -1,6 +1,7 @@
 // The help manager: help instances, their help tables, the requests sent to
 // them, F1, and the help window with its contents, index and panels.
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -72,10 +73,11 @@ std::string ToHtml(const HelpPanel& panel) {
 
 class HelpInstance;
 
-// The help window of one instance (object name "help").
-class HelpWindow final : public QWidget {
+// The help window of one instance (object name "help"). A dialog, so that
+// the end of the run closes it with the others.
+class HelpWindow final : public QDialog {
  public:
-  HelpWindow(HelpInstance& instance, QWidget* parent);
+  explicit HelpWindow(HelpInstance& instance);
   void ShowContents();
   void ShowIndex();
   void ShowPanel(const HelpPanel& panel, bool showId);
@@ -122,7 +124,10 @@ class HelpInstance {
 
   MRESULT Request(ULONG message, MPARAM mp1, MPARAM mp2) {
     switch (message) {
-      case HM_DISPLAY_HELP: return DisplayHelp(SHORT1FROMMP(mp1));
+      case HM_DISPLAY_HELP:
+        // Panels have numbers only; a library of this format names none.
+        if (LONGFROMMP(mp2) == HM_PANELNAME) return HMERR_PANEL_NOT_FOUND;
+        return DisplayHelp(SHORT1FROMMP(mp1));
       case HM_EXT_HELP: return ExtendedHelp();
       case HM_HELP_INDEX: return Index();
       case HM_HELP_CONTENTS: return Contents();
@@ -139,6 +144,7 @@ class HelpInstance {
         showPanelId_ = LONGFROMMP(mp1) == CMIC_TOGGLE_PANEL_ID ? !showPanelId_ : LONGFROMMP(mp1) == CMIC_SHOW_PANEL_ID;
         return 0;
       case HM_REPLACE_USING_HELP: usingHelpPanel_ = SHORT1FROMMP(mp1); return 0;
+      case HM_SET_HELP_LIBRARY_NAME: return ReplaceLibrary(static_cast<const char*>(mp1));
       default: return 0;
     }
   }
@@ -240,16 +246,31 @@ class HelpInstance {
     return 0;
   }
 
-  // Made on first use; while a modal dialog is up it belongs to that
-  // dialog, so that it takes input at all.
+  // Another library for the same table; the old one stays when the new one
+  // cannot be read.
+  ULONG ReplaceLibrary(const char* name) {
+    HelpLibrary library;
+    HelpLibraryError error;
+    if (ULONG rc = LoadHelpLibrary(name != nullptr ? name : "", library, error)) return rc;
+    library_ = std::move(library);
+    delete window_.data();
+    return 0;
+  }
+
+  // Made on first use. Shown while a modal dialog is up, it is modal itself,
+  // or it could take no input at all; else it leaves every window usable.
   HelpWindow& Window() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (window_ && window_->parentWidget() != modal) {
-      delete window_.data();
-    }
     if (!window_) {
-      window_ = new HelpWindow(*this, modal);
+      window_ = new HelpWindow(*this);
       window_->setWindowTitle(QtPlainText(title_));
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != window_) {
+      const Qt::WindowModality wanted = modal != nullptr ? Qt::ApplicationModal : Qt::NonModal;
+      if (window_->windowModality() != wanted) {
+        window_->hide();
+        window_->setWindowModality(wanted);
+      }
     }
     return *window_;
   }
@@ -272,8 +293,8 @@ HelpInstance* InstanceOf(HWND handle) {
 
 // --- The help window --------------------------------------------------------------------
 
-HelpWindow::HelpWindow(HelpInstance& instance, QWidget* parent)
-    : QWidget(parent, Qt::Window), instance_(instance) {
+HelpWindow::HelpWindow(HelpInstance& instance)
+    : QDialog(nullptr, Qt::Window), instance_(instance) {
   setObjectName(QStringLiteral("help"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   resize(560, 420);
@@ -504,6 +525,7 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT init) {
 
 BOOL WinDestroyHelpInstance(HWND helpInstance) {
   using namespace os2::pm;
+  if (!internal::OnMainThread()) return FALSE;
   HelpInstance* instance = InstanceOf(helpInstance);
   if (instance == nullptr) return FALSE;
   for (const QPointer<QWidget>& window : instance->associated)
@@ -515,6 +537,7 @@ BOOL WinDestroyHelpInstance(HWND helpInstance) {
 
 BOOL WinAssociateHelpInstance(HWND helpInstance, HWND appWindow) {
   using namespace os2::pm;
+  if (!internal::OnMainThread()) return FALSE;
   QWidget* window = WidgetOf(appWindow);
   if (window == nullptr) return FALSE;
   if (helpInstance == NULLHANDLE) {
@@ -529,5 +552,6 @@ BOOL WinAssociateHelpInstance(HWND helpInstance, HWND appWindow) {
 }
 
 HWND WinQueryHelpInstance(HWND appWindow) {
+  if (!os2::pm::internal::OnMainThread()) return NULLHANDLE;
   return os2::pm::internal::HelpInstanceFor(os2::pm::WidgetOf(appWindow));
 }

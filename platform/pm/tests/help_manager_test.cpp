@@ -12,7 +12,9 @@
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QListView>
+#include <QTimer>
 #include <QUrl>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -213,6 +215,48 @@ TEST_F(HelpManagerTest, HelpWindowListsContentsIndexAndFollowsLinks) {
   emit panel->anchorClicked(QUrl("110"));
   EXPECT_EQ(Shown().panel, 110);
   EXPECT_TRUE(panel->toPlainText().contains("A literal [bracket] stays"));
+}
+
+TEST_F(HelpManagerTest, HelpButtonsOfBoxesAndFileDialogs) {
+  // A box's Help button shows the panel of the box's id and leaves it open;
+  // the help window takes input over the modal box.
+  bool stillOpen = false;
+  std::string onTop;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    QTest::mouseClick(box->findChild<QPushButton*>("8"), Qt::LeftButton);
+    stillOpen = box->isVisible();
+    onTop = QApplication::activeModalWidget()->objectName().toStdString();
+    box->close();
+  });
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, mainHandle_, "x", "", 110, MB_OK | MB_HELP), MBID_OK);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(onTop, "help");
+  EXPECT_EQ(Shown().panel, 110);
+  Send(HM_DISMISS_WINDOW);
+
+  // The file dialog's, without a dialog procedure: help for the dialog
+  // through its owner's entry.
+  FILEDLG request;
+  request.fl = FDS_OPEN_DIALOG | FDS_HELPBUTTON;
+  std::strcpy(request.szFullFile, "C:\\*.*");
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("267"), Qt::LeftButton);
+    dialog->close();
+  });
+  WinFileDlg(HWND_DESKTOP, mainHandle_, &request);
+  EXPECT_EQ(Shown().panel, 100);
+}
+
+TEST_F(HelpManagerTest, AnotherLibraryForTheSameTable) {
+  prefix.WriteHostFile("drives/C/OTHER.HLP", ".panel 100 1 Other main\n");
+  EXPECT_EQ(Send(HM_DISPLAY_HELP, 110), 0u);
+  EXPECT_EQ(WinSendMsg(help_, HM_SET_HELP_LIBRARY_NAME, MPFROMP("C:\\NONE.HLP"), MPVOID), HMERR_OPEN_LIB_FILE);
+  EXPECT_EQ(WinSendMsg(help_, HM_SET_HELP_LIBRARY_NAME, MPFROMP("C:\\OTHER.HLP"), MPVOID), 0u);
+  EXPECT_EQ(Send(HM_DISPLAY_HELP, 110), HMERR_PANEL_NOT_FOUND);
+  QTest::keyClick(Control("503"), Qt::Key_F1);
+  EXPECT_EQ(Shown().panel, 100);
 }
 
 TEST_F(HelpManagerTest, PanelIdsShownWhenAsked) {
