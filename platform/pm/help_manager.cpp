@@ -540,12 +540,15 @@ BOOL WinAssociateHelpInstance(HWND helpInstance, HWND appWindow) {
   if (!internal::OnMainThread()) return FALSE;
   QWidget* window = WidgetOf(appWindow);
   if (window == nullptr) return FALSE;
-  if (helpInstance == NULLHANDLE) {
+  HelpInstance* instance = nullptr;
+  if (helpInstance != NULLHANDLE && (instance = InstanceOf(helpInstance)) == nullptr) return FALSE;
+  // A window belongs to one instance at a time.
+  for (auto& [handle, other] : instances)
+    std::erase_if(other->associated, [window](const QPointer<QWidget>& each) { return !each || each == window; });
+  if (instance == nullptr) {
     window->setProperty(kHelpProperty, QVariant());
     return TRUE;
   }
-  HelpInstance* instance = InstanceOf(helpInstance);
-  if (instance == nullptr) return FALSE;
   window->setProperty(kHelpProperty, helpInstance);
   instance->associated.emplace_back(window);
   return TRUE;

@@ -126,6 +126,29 @@ TEST_F(HelpManagerTest, OwnedDialogsUseTheirOwnEntryOrTheirOwners) {
   EXPECT_EQ(notices_[1].first, HM_EXT_HELP_UNDEFINED);
 }
 
+TEST_F(HelpManagerTest, ADissociatedWindowIsToldNothingMore) {
+  QWidget other;
+  other.setObjectName("700");
+  std::vector<ULONG> heard;
+  const HWND otherHandle = os2::pm::WinSetMessageHandler(&other, [&](ULONG message, MPARAM, MPARAM) -> MRESULT {
+    heard.push_back(message);
+    return 0;
+  });
+  // Associated first, then the main window: the first one is told of errors.
+  WinDestroyHelpInstance(help_);
+  help_ = Create("C:\\SAMPLE.HLP", kTable);
+  ASSERT_TRUE(WinAssociateHelpInstance(help_, otherHandle));
+  ASSERT_TRUE(WinAssociateHelpInstance(help_, mainHandle_));
+  EXPECT_EQ(Send(HM_KEYS_HELP), 0u);
+  EXPECT_EQ(heard, (std::vector<ULONG>{HM_QUERY_KEYS_HELP}));
+  ASSERT_TRUE(WinAssociateHelpInstance(NULLHANDLE, otherHandle));
+  EXPECT_EQ(WinQueryHelpInstance(otherHandle), NULLHANDLE);
+  notices_.clear();
+  EXPECT_EQ(Send(HM_KEYS_HELP), 0u);
+  EXPECT_EQ(heard.size(), 1u);
+  EXPECT_EQ(notices_, (std::vector<std::pair<ULONG, ULONG>>{{HM_QUERY_KEYS_HELP, 0}}));
+}
+
 TEST_F(HelpManagerTest, AWindowOutsideTheTableTellsTheProgramOfTheError) {
   QWidget stray;
   stray.setObjectName("900");
