@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+
+#include "pm/session.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -143,6 +147,16 @@ TEST_F(SessionProcess, ScreenshotsOfShownWindows) {
   char signature[8] = {};
   png.read(signature, sizeof signature);
   EXPECT_EQ(std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+TEST(WindowSession, AnOpenSessionOutlivesAnotherOpening) {
+  ASSERT_TRUE(os2::pm::WindowSessionOpen());
+  {
+    os2::pm::WindowSession again("again");
+    EXPECT_TRUE(again.ok());
+  }
+  EXPECT_TRUE(os2::pm::WindowSessionOpen());
+  EXPECT_NE(QCoreApplication::instance(), nullptr);
 }
 
 }  // namespace
