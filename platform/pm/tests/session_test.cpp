@@ -124,9 +124,9 @@ TEST_F(SessionProcess, SignalsCloseTheBoxAsNoAndEndTheRunWithZero) {
   };
   const Case cases[] = {
       {"box", SIGTERM, "shown\n7\n"},
-      // The box, then the window behind it; no box opens after.
-      {"window", SIGINT, "shown\n7\nended\n7\n"},
-      {"window", SIGTERM, "shown\n7\nended\n7\n"},
+      // The box, then the window behind it; no box or dialog opens after.
+      {"window", SIGINT, "shown\n7\nended\n7\n2 2\n"},
+      {"window", SIGTERM, "shown\n7\nended\n7\n2 2\n"},
   };
   for (const Case& c : cases) {
     const ChildRun run = Start(c.mode, WithDisplay(), folder_);
