@@ -79,6 +79,8 @@ class FileDialog final : public QDialog {
     drives_->setModel(&driveModel_);
     directories_ = MakeList(DID_DIRECTORY_LB, directoryModel_);
     files_ = MakeList(DID_FILES_LB, fileModel_);
+    // A save-as dialog offers its file list only when asked to.
+    files_->setEnabled((request_.fl & FDS_SAVEAS_DIALOG) == 0 || (request_.fl & FDS_ENABLEFILELB) != 0);
     directoryLabel_ = MakeLabel(DID_DIRECTORY_TXT, "Directory:", directories_);
     grid->addWidget(MakeLabel(DID_FILENAME_TXT, "File ~name:", name_), 0, 0, 1, 2);
     grid->addWidget(name_, 1, 0, 1, 2);

@@ -223,7 +223,8 @@ using PFILEDLG = FILEDLG*;
 // wildcard typed into the name field filters the list; a directory name
 // changes to it. FDS_CENTER centres the dialog on the screen,
 // FDS_HELPBUTTON adds the Help button (267), FDS_SAVEAS_DIALOG titles it
-// "Save As" and requires a name valid on the drive's file system.
+// "Save As" and offers its file list only with FDS_ENABLEFILELB. Every name
+// chosen must be valid on the drive's file system.
 HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG fileDialog);
 MRESULT WinDefFileDlgProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2);
 

@@ -208,6 +208,25 @@ TEST_F(FileDialogTest, DriveThatIsNotReadySaysSoAndListsNothing) {
   EXPECT_NE(message.find("Drive E: is not ready"), std::string::npos) << message;
 }
 
+TEST_F(FileDialogTest, SaveAsOffersItsFileListOnlyWhenAsked) {
+  struct Case {
+    ULONG flags;
+    bool listEnabled;
+  };
+  const Case cases[] = {{FDS_OPEN_DIALOG, true},
+                        {FDS_SAVEAS_DIALOG, false},
+                        {FDS_SAVEAS_DIALOG | FDS_ENABLEFILELB, true}};
+  for (const Case& c : cases) {
+    bool enabled = !c.listEnabled;
+    RunDialog("C:\\WORK\\*.*", {[&](QDialog& dialog) {
+                                    enabled = dialog.findChild<QListView*>("266")->isEnabled();
+                                    dialog.reject();
+                                  }},
+              c.flags);
+    EXPECT_EQ(enabled, c.listEnabled) << std::hex << c.flags;
+  }
+}
+
 MRESULT HelpSwallower(HWND, ULONG message, MPARAM, MPARAM) {
   static int helps = 0;
   if (message == WM_HELP) ++helps;

@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QListView>
+#include <QMenu>
 #include <QTimer>
 #include <QUrl>
 #include <cstring>
@@ -157,6 +158,22 @@ TEST_F(HelpManagerTest, AWindowOutsideTheTableTellsTheProgramOfTheError) {
   EXPECT_FALSE(os2::pm::RequestHelp(&stray));
   ASSERT_FALSE(notices_.empty());
   EXPECT_EQ(notices_.back(), std::make_pair(HM_ERROR, HMERR_HELPITEM_NOT_FOUND));
+}
+
+TEST_F(HelpManagerTest, F1OnAMenuItemShowsTheItemsPanel) {
+  QMenu menu(&main_);
+  QAction* listed = menu.addAction("Listed");
+  listed->setObjectName("502");
+  QAction* other = menu.addAction("Other");
+  other->setObjectName("599");
+  menu.popup(main_.mapToGlobal(QPoint(0, 0)));
+  menu.setActiveAction(listed);
+  EXPECT_TRUE(os2::pm::RequestHelp(&menu));
+  EXPECT_EQ(Shown().panel, 120);
+  menu.setActiveAction(other);
+  EXPECT_TRUE(os2::pm::RequestHelp(&menu));
+  EXPECT_EQ(Shown().panel, 100);  // the window's extended panel
+  menu.close();
 }
 
 TEST_F(HelpManagerTest, HelpButtonAsksForTheFocusedControl) {
