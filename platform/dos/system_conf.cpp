@@ -1,5 +1,6 @@
 #include "system_conf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <sstream>
@@ -147,6 +148,8 @@ static bool ApplyDriveKey(Reader& reader, const std::string& value) {
     reader.config.drives[letter].hostDir = host.is_absolute() ? host : reader.prefix / host;
     return true;
   }
+  static const char* const kFields[] = {"type", "remote", "not_ready", "write_protected", "capacity"};
+  if (std::find(std::begin(kFields), std::end(kFields), field) == std::end(kFields)) return false;
   DriveConfig& drive = reader.config.drives[letter];
   if (field == "type")
     Take(reader, value, ParseFileSystemName(value), drive.type, "HPFS, FAT or JFS");
@@ -156,10 +159,8 @@ static bool ApplyDriveKey(Reader& reader, const std::string& value) {
     Take(reader, value, ParseYesNo(value), drive.notReady, "yes or no");
   else if (field == "write_protected")
     Take(reader, value, ParseYesNo(value), drive.writeProtected, "yes or no");
-  else if (field == "capacity")
-    Take(reader, value, ParseCapacity(value), drive.capacity, "bytes, or a number with K, M or G; 0 for none");
   else
-    return false;
+    Take(reader, value, ParseCapacity(value), drive.capacity, "bytes, or a number with K, M or G; 0 for none");
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "profile_values.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 
@@ -50,18 +51,19 @@ static bool IsString(std::string_view value) {
   return !value.empty() && value.back() == '\0' && Printable(value.substr(0, value.size() - 1));
 }
 
-// Two or more printable names each ended by a zero byte, the list by one
-// more (the multi-string lists of the profile interface and WDDESK).
+// Printable names each ended by a zero byte, the list by an empty name (the
+// multi-string lists of the profile interface); WDDESK's on-line workplace
+// entries add one more zero byte.
 static bool SplitNameList(std::string_view value, std::vector<std::string_view>& names) {
-  if (value.size() < 3 || value.substr(value.size() - 2) != std::string_view("\0\0", 2)) return false;
-  std::string_view rest = value.substr(0, value.size() - 1);
-  while (!rest.empty()) {
-    size_t end = rest.find('\0');
-    if (end == std::string_view::npos || !Printable(rest.substr(0, end))) return false;
-    names.push_back(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
+  size_t at = 0;
+  while (at < value.size() && value[at] != '\0') {
+    size_t end = value.find('\0', at);
+    if (end == std::string_view::npos || !Printable(value.substr(at, end - at))) return false;
+    names.push_back(value.substr(at, end - at));
+    at = end + 1;
   }
-  return names.size() >= 2 || (names.size() == 1 && !names[0].empty());
+  const std::string_view rest = value.substr(std::min(at, value.size()));
+  return !names.empty() && !rest.empty() && rest.size() <= 2 && rest.find_first_not_of('\0') == std::string_view::npos;
 }
 
 static std::string Plain(std::string_view value) {
