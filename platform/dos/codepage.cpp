@@ -5,12 +5,12 @@
 #include <wctype.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "prefix.h"
 
 namespace os2::dos {
 
@@ -106,9 +106,25 @@ std::string UpperOs2Name(std::string_view name, ULONG codepage) {
   return upper;
 }
 
-ULONG CurrentCodePage() {
-  auto system = CurrentSystem();
-  return system ? system->codepage : 850;
+// An atomic rather than a look at the system, so that name comparisons never
+// wait for (or re-enter) the loading of the system.
+static std::atomic<ULONG> currentCodePage{850};
+
+char UpperOs2Char(char c, ULONG codepage) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return static_cast<char>(CaseTableFor(codepage)[byte]);
+}
+
+ULONG CurrentCodePage() { return currentCodePage.load(std::memory_order_relaxed); }
+void SetCurrentCodePage(ULONG codepage) { currentCodePage.store(codepage, std::memory_order_relaxed); }
+
+std::optional<std::string> Os2FormOfHostName(std::string_view hostName) {
+  return HostNameToOs2(hostName, CurrentCodePage());
+}
+
+std::optional<std::string> HostFormOfOs2Name(std::string_view os2Name) {
+  return Os2NameToHost(os2Name, CurrentCodePage());
 }
 
 }  // namespace os2::dos

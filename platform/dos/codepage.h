@@ -28,8 +28,15 @@ std::optional<std::string> Os2NameToHost(std::string_view os2Name, ULONG codepag
 
 // Upper case by the code page's rules.
 std::string UpperOs2Name(std::string_view name, ULONG codepage);
+char UpperOs2Char(char c, ULONG codepage);
 
-// The code page of this process's system (850 when there is none).
+// The code page of this process's system: 850 until a system is loaded,
+// which sets it (CurrentSystem in prefix.h).
 ULONG CurrentCodePage();
+void SetCurrentCodePage(ULONG codepage);
+
+// The conversions for the current code page, as the drive layer uses them.
+std::optional<std::string> Os2FormOfHostName(std::string_view hostName);
+std::optional<std::string> HostFormOfOs2Name(std::string_view os2Name);
 
 }  // namespace os2::dos

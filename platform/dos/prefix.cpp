@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "atomic_file.h"
+#include "codepage.h"
 #include "error_names.h"
 #include "os2err.h"
 #include "provision.h"
@@ -132,6 +133,7 @@ static std::shared_ptr<const SystemConfig> LoadConfigOf(const fs::path& prefix, 
   }
   warned = true;
   if (rc != NO_ERROR) return nullptr;
+  SetCurrentCodePage(config->codepage);
   return config;
 }
 

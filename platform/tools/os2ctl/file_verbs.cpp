@@ -147,7 +147,7 @@ static const char* EaTypeName(USHORT type) {
 
 // One line an attribute: name, size, type, and a text value as text.
 static void PrintEa(const Ea& ea) {
-  std::printf("%s  %zu bytes", ea.name.c_str(), ea.value.size());
+  std::printf("%s  %zu bytes", ForTerminal(ea.name).c_str(), ea.value.size());
   if (ea.flags & FEA_NEEDEA) std::printf("  needed");
   if (ea.value.size() < 2) {
     std::printf("\n");
@@ -200,7 +200,7 @@ void AddFileVerbs(CLI::App& app) {
   static EaWords attrib;
   CLI::App* attribVerb = AddVerb(app, "attrib", "PATH [+R|-R|+H|-H|+S|-S|+A|-A ...]",
                                  "change a file's or directory's attribute bits; prints them in hex (\"21\")");
-  attribVerb->add_option("PATH", attrib.path, "an OS/2 path")->required();
+  InCodePage(attribVerb->add_option("PATH", attrib.path, "an OS/2 path")->required());
   attribVerb->set_help_flag("--help", "this help (-h is a change of the hidden bit)");
   // "-R" reads as an option to the parser: the changes are taken as they come.
   attribVerb->allow_extras();
@@ -213,18 +213,18 @@ void AddFileVerbs(CLI::App& app) {
   ea->require_subcommand(1);
   static EaWords get, set, list;
   CLI::App* getVerb = AddVerb(*ea, "get", "PATH NAME", "the value's raw bytes on stdout");
-  getVerb->add_option("PATH", get.path, "an OS/2 path")->required();
-  getVerb->add_option("NAME", get.name, "the attribute's name, such as .LONGNAME")->required();
+  InCodePage(getVerb->add_option("PATH", get.path, "an OS/2 path")->required());
+  InCodePage(getVerb->add_option("NAME", get.name, "the attribute's name, such as .LONGNAME")->required());
   OnRun(getVerb, WithEaName(getVerb, get, [] { return GetEa(get.path, get.name); }));
 
   CLI::App* setVerb = AddVerb(*ea, "set", "PATH NAME [HEXBYTES]", "set the value; without bytes, remove the attribute");
-  setVerb->add_option("PATH", set.path, "an OS/2 path")->required();
-  setVerb->add_option("NAME", set.name, "the attribute's name")->required();
+  InCodePage(setVerb->add_option("PATH", set.path, "an OS/2 path")->required());
+  InCodePage(setVerb->add_option("NAME", set.name, "the attribute's name")->required());
   setVerb->add_option("HEXBYTES", set.hex, "the value, two hex digits a byte (FDFF0300414243)");
   OnRun(setVerb, WithEaName(setVerb, set, [setVerb] { return SetEaWords(setVerb, set); }));
 
   CLI::App* listVerb = AddVerb(*ea, "list", "PATH", "every attribute: name, size, type (and a text's value)");
-  listVerb->add_option("PATH", list.path, "an OS/2 path")->required();
+  InCodePage(listVerb->add_option("PATH", list.path, "an OS/2 path")->required());
   OnRun(listVerb, [] { return ListEas(list.path); });
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "dos/codepage.h"
 #include "dos/error_names.h"
 #include "dos/prefix.h"
 #include "verbs.h"
@@ -78,6 +79,25 @@ int Missing(const std::string& what, const std::string& reason) {
 }
 
 std::string ErrorText(ULONG rc) { return os2::dos::DescribeError(rc); }
+
+static bool IsAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string Os2Word(const std::string& word) {
+  if (IsAscii(word)) return word;
+  os2::dos::CurrentSystem();  // its code page
+  return os2::dos::HostNameToOs2(word, os2::dos::CurrentCodePage()).value_or(word);
+}
+
+CLI::Option* InCodePage(CLI::Option* option) { return option->transform(Os2Word); }
+
+std::string ForTerminal(const std::string& os2Text) {
+  if (IsAscii(os2Text)) return os2Text;
+  return os2::dos::Os2NameToHost(os2Text, os2::dos::CurrentCodePage()).value_or(os2Text);
+}
 
 static std::vector<const CLI::App*> AllVerbsOf(const CLI::App* parent) {
   return parent->get_subcommands([](const CLI::App*) { return true; });

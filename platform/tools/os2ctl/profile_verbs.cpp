@@ -108,14 +108,14 @@ int IniSet() {
 }
 
 void DumpApplication(HINI hini, const std::string& app) {
-  std::printf("[%s]\n", app.c_str());
+  std::printf("[%s]\n", ForTerminal(app).c_str());
   std::string keys;
   if (!ReadEntry(hini, app.c_str(), nullptr, keys)) return;
   for (const std::string& key : SplitNames(keys)) {
     std::string value;
     if (!ReadEntry(hini, app.c_str(), key.c_str(), value)) continue;
     std::vector<std::string> lines = DescribeProfileValue(app, key, value);
-    std::printf("  %s = %s\n", key.c_str(), lines.front().c_str());
+    std::printf("  %s = %s\n", ForTerminal(key).c_str(), lines.front().c_str());
     for (size_t i = 1; i < lines.size(); ++i) std::printf("      %s\n", lines[i].c_str());
   }
 }
@@ -139,14 +139,14 @@ int Running() {
 }
 
 void AddFileArgument(CLI::App* verb) {
-  verb->add_option("FILE", words.file, "an OS/2 path of a profile, or USER / SYSTEM for the running pair")
-      ->required();
+  InCodePage(verb->add_option("FILE", words.file, "an OS/2 path of a profile, or USER / SYSTEM for the running pair")
+                 ->required());
 }
 
 void AddEntryArguments(CLI::App* verb) {
   AddFileArgument(verb);
-  verb->add_option("APP", words.app, "the application")->required();
-  verb->add_option("KEY", words.key, "the key")->required();
+  InCodePage(verb->add_option("APP", words.app, "the application")->required());
+  InCodePage(verb->add_option("KEY", words.key, "the key")->required());
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ void AddProfileVerbs(CLI::App& app) {
   OnRun(get, IniGet);
   CLI::App* set = AddVerb(*ini, "set", "FILE APP KEY TEXT", "write a string entry");
   AddEntryArguments(set);
-  set->add_option("TEXT", words.text, "the string (-- before it when it starts with -)")->required();
+  InCodePage(set->add_option("TEXT", words.text, "the string (-- before it when it starts with -)")->required());
   OnRun(set, IniSet);
   CLI::App* dump = AddVerb(*ini, "dump", "FILE",
                            "a readable listing: strings, numbers, name lists, handle blocks and object "

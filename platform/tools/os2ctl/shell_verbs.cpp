@@ -31,7 +31,8 @@ static int Boot() {
 
 static void PrintObject(WPObject* object, int depth) {
   PSZ objectId = object->wpQueryObjectID();
-  std::printf("%*s%s \"%s\" %s 0x%05lX\n", depth * 2, "", object->somGetClassName(), object->wpQueryTitle(),
+  std::printf("%*s%s \"%s\" %s 0x%05lX\n", depth * 2, "", object->somGetClassName(),
+              ForTerminal(object->wpQueryTitle()).c_str(),
               objectId ? objectId : "-", static_cast<unsigned long>(object->wpQueryHandle()));
 }
 
@@ -71,7 +72,7 @@ void AddShellVerbs(CLI::App& app) {
   CLI::App* objects = AddVerb(app, "objects", "[FOLDER]",
                               "the object tree the shell holds (class, title, ID, handle); the desktop "
                               "unless a folder's path or object ID is given");
-  objects->add_option("FOLDER", folder, "an OS/2 path or an object ID such as <WP_DESKTOP>");
+  InCodePage(objects->add_option("FOLDER", folder, "an OS/2 path or an object ID such as <WP_DESKTOP>"));
   OnRun(objects, [] { return Objects(folder); });
   CLI::App* shell = AddVerb(app, "shell", "", "the desktop view");
   OnRun(shell, Shell);

@@ -59,7 +59,7 @@ static int Os2PathOf(const std::string& hostPath) {
   if (os2.empty())
     return Missing(hostPath, "lies on no drive of the emulated system, or has a name OS/2 cannot show (drives: " +
                                  DriveList() + ")");
-  std::printf("%s\n", os2.c_str());
+  std::printf("%s\n", ForTerminal(os2).c_str());
   return 0;
 }
 
@@ -201,7 +201,7 @@ void AddSystemVerbs(CLI::App& app) {
                                "with -w, the OS/2 path of a host path");
   pathVerb->add_option("PATH", path, "an OS/2 path, or with -w a host path")->required();
   pathVerb->add_flag("-w,--os2", toOs2, "map a host path to its OS/2 path, as winepath -w does");
-  OnRun(pathVerb, [] { return toOs2 ? Os2PathOf(path) : HostPathOf(path); });
+  OnRun(pathVerb, [] { return toOs2 ? Os2PathOf(path) : HostPathOf(Os2Word(path)); });
 
   static DriveWords words;
   CLI::App* drive = AddVerb(app, "drive",

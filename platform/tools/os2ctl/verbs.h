@@ -22,6 +22,14 @@ CLI::App* AddVerb(CLI::App& parent, const std::string& name, const std::string& 
 // than init first check that the system is there.
 void OnRun(CLI::App* verb, std::function<int()> action);
 
+// The words of a terminal are UTF-8; OS/2 paths and texts are in the
+// machine's code page. OS2Word converts one word (unchanged when it has no
+// form there); InCodePage makes an option convert what it takes, and
+// ForTerminal turns OS/2 text back for printing.
+std::string Os2Word(const std::string& word);
+CLI::Option* InCodePage(CLI::Option* option);
+std::string ForTerminal(const std::string& os2Text);
+
 void AddSystemVerbs(CLI::App& app);   // init, path, drive
 void AddFileVerbs(CLI::App& app);     // attrib, ea
 void AddProfileVerbs(CLI::App& app);  // ini, running

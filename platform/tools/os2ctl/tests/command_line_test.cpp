@@ -87,4 +87,17 @@ TEST_F(Os2ctlTest, EaListShowsEveryAttributeAndSetWithoutBytesRemovesOne) {
   EXPECT_EQ(Run({"ea", "get", "C:\\FILE.TXT", ".CLASSINFO"}).exitCode, 1);
 }
 
+// A terminal's words are UTF-8: os2ctl takes them into the code page and
+// prints OS/2 names back in UTF-8.
+TEST_F(Os2ctlTest, TerminalWordsAreTakenIntoTheCodePage) {
+  prefix.WriteHostFile("drives/C/Desktop/Müller.txt", "x");
+  Result host = Run({"path", "C:\\DESKTOP\\MÜLLER.TXT"});
+  EXPECT_EQ(host.exitCode, 0) << host.err;
+  EXPECT_EQ(host.out, (prefix.DriveDir('C') / "Desktop" / "Müller.txt").string() + "\n");
+  Result os2 = Run({"path", "-w", (prefix.DriveDir('C') / "Desktop" / "Müller.txt").string()});
+  EXPECT_EQ(os2.out, "C:\\Desktop\\Müller.txt\n");
+  ASSERT_EQ(Run({"ea", "set", "C:\\Desktop\\müller.txt", "X", "01"}).exitCode, 0);
+  EXPECT_EQ(Run({"ea", "list", "C:\\DESKTOP\\MÜLLER.TXT"}).out, "X  1 bytes\n");
+}
+
 }  // namespace
