@@ -1,8 +1,8 @@
 // Attribute bits and extended attributes of one file or directory, as the
 // layer keeps them (companion.h).
 #include <cctype>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,7 +176,6 @@ static int ListEas(const std::string& path) {
 namespace {
 struct EaWords {
   std::string path, name, hex;
-  std::vector<std::string> changes;
 };
 }  // namespace
 

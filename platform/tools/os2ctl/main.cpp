@@ -13,13 +13,10 @@
 namespace os2ctl {
 
 namespace {
-struct VerbInfo {
-  std::string usage;
-  std::function<int()> action;
-};
-std::map<const CLI::App*, VerbInfo>& Verbs() {
-  static std::map<const CLI::App*, VerbInfo> verbs;
-  return verbs;
+// The words after each verb, for its usage line.
+std::map<const CLI::App*, std::string>& Usages() {
+  static std::map<const CLI::App*, std::string> usages;
+  return usages;
 }
 int exitCode = 0;
 }  // namespace
@@ -33,15 +30,14 @@ static std::string VerbPath(const CLI::App* verb) {
 }
 
 static void PrintUsage(std::FILE* out, const CLI::App* verb) {
-  const VerbInfo& info = Verbs()[verb];
-  std::fprintf(out, "usage: os2ctl %s%s%s\n", VerbPath(verb).c_str(), info.usage.empty() ? "" : " ",
-               info.usage.c_str());
+  const std::string& usage = Usages()[verb];
+  std::fprintf(out, "usage: os2ctl %s%s%s\n", VerbPath(verb).c_str(), usage.empty() ? "" : " ", usage.c_str());
 }
 
 CLI::App* AddVerb(CLI::App& parent, const std::string& name, const std::string& usage,
                   const std::string& description) {
   CLI::App* verb = parent.add_subcommand(name, description);
-  Verbs()[verb].usage = usage;
+  Usages()[verb] = usage;
   verb->footer("usage: os2ctl " + VerbPath(verb) + (usage.empty() ? "" : " " + usage));
   return verb;
 }
@@ -130,6 +126,23 @@ static const CLI::App* ReachedVerb(const CLI::App& app) {
   }
 }
 
+// "help ea set": that verb's help; "help" alone, the verb list.
+static int Help(const CLI::App& app, const CLI::App* help, const std::vector<std::string>& topic) {
+  const CLI::App* about = &app;
+  for (const std::string& word : topic) {
+    const CLI::App* next = nullptr;
+    for (const CLI::App* verb : AllVerbsOf(about))
+      if (verb->get_name() == word) next = verb;
+    if (!next) return BadWord(help, word, "no such verb");
+    about = next;
+  }
+  if (about == &app)
+    PrintVerbs(stdout, app);
+  else
+    std::fputs(about->help().c_str(), stdout);
+  return 0;
+}
+
 static int Main(int argc, char** argv) {
   CLI::App app("os2ctl: the emulated OS/2 system's control tool", "os2ctl");
   app.require_subcommand(1);
@@ -140,25 +153,7 @@ static int Main(int argc, char** argv) {
   CLI::App* help = AddVerb(app, "help", "[VERB]", "the verb list, or one verb's help");
   std::vector<std::string> topic;
   help->add_option("VERB", topic, "a verb");
-  help->callback([&] {
-    const CLI::App* about = &app;
-    for (const std::string& word : topic) {
-      CLI::App* next = nullptr;
-      try {
-        next = about->get_subcommand(word);
-      } catch (const CLI::OptionNotFound&) {
-      }
-      if (!next) {
-        exitCode = BadWord(help, word, "no such verb");
-        return;
-      }
-      about = next;
-    }
-    if (about == &app)
-      PrintVerbs(stdout, app);
-    else
-      std::fputs(about->help().c_str(), stdout);
-  });
+  help->callback([&] { exitCode = Help(app, help, topic); });
   if (argc < 2) {
     PrintVerbs(stderr, app);
     return 2;
