@@ -12,15 +12,15 @@
 // record at once. Records of different writers never mix; their order in
 // the file is the order in which they got the file.
 //
-// Taking turns: a writer pauses 64 ms after every attempt that found the
-// file busy (64 ms on average: a little more or less, so writers whose
-// opens met do not meet again on every retry). After writing a record it pauses once more when it is not
-// alone: when it had to wait for the file, or when the log grew since this
-// thread's own last record to it (another writer, here or on another
-// station, came in between). A writer alone on its log therefore never
-// sleeps, and writers in a crowd fall back to one record per 64 ms each, so
-// the file is mostly free and a waiting writer gets it within a few of its
-// attempts: none starves while the others run on.
+// Taking turns: a writer pauses about 64 ms after every attempt that found
+// the file busy (a few ms more or less at random, so two writers whose opens
+// met do not meet again on every retry). After writing a record it pauses
+// once more only when it is not alone: when it had to wait for the file, or
+// when the log grew since this thread's own last record to it (another
+// writer, here or on another station, came in between). A writer alone on
+// its log therefore never sleeps, and writers in a crowd fall back to one
+// record per 64 ms each, so the file is mostly free and a waiting writer
+// gets it within a few of its attempts: none starves while the others run.
 //
 // Records (each begins with its line end; the file ends without one):
 //   line:   CR LF <time stamp> "," <station> ",," <text>

@@ -28,8 +28,16 @@ class Os2ctlTest : public os2::test::PrefixTest {
  protected:
   // Runs os2ctl with the given words, in `cwd` when given.
   Result Run(const std::vector<std::string>& words, const fs::path& cwd = {}) {
+    return RunProgram(OS2CTL_PATH, words, cwd);
+  }
+  // Another program of the build (makeini, xcopy) beside os2ctl.
+  Result RunTool(const char* tool, const std::vector<std::string>& words) {
+    return RunProgram(fs::path(OS2CTL_PATH).parent_path() / tool, words, {});
+  }
+
+  Result RunProgram(const fs::path& program, const std::vector<std::string>& words, const fs::path& cwd) {
     const fs::path outFile = prefix.dir() / "os2ctl.out", errFile = prefix.dir() / "os2ctl.err";
-    std::vector<std::string> argv = {OS2CTL_PATH};
+    std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), words.begin(), words.end());
     std::vector<char*> pointers;
     for (std::string& word : argv) pointers.push_back(word.data());

@@ -85,6 +85,18 @@ TEST_F(Os2ctlTest, SystemConfProblemsNameFileLineAndKey) {
   }
 }
 
+// The platform reads system.conf for every program, so every one says so.
+TEST_F(Os2ctlTest, EveryProgramReportsABadSystemConf) {
+  const std::string conf = prefix.ReadHostFile("system.conf");
+  prefix.WriteHostFile("system.conf", conf + "drive.C.capacity = 10Q\n");
+  const std::string where = (prefix.dir() / "system.conf").string() + ":";
+  for (const char* tool : {"makeini", "xcopy"}) {
+    Result result = RunTool(tool, {"C:\\A", "C:\\B"});
+    EXPECT_TRUE(Contains(result.err, where)) << tool << ": " << result.err;
+    EXPECT_TRUE(Contains(result.err, "drive.C.capacity: bad value \"10Q\"")) << tool << ": " << result.err;
+  }
+}
+
 TEST_F(Os2ctlTest, UnknownKeysSurviveARewrite) {
   prefix.WriteHostFile("system.conf", prefix.ReadHostFile("system.conf") + "colour = blue\n");
   Result map = Run({"drive", "D", (prefix.dir() / "d").string()});
