@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
 #include <sstream>
 
 #include "codepage.h"
@@ -82,6 +83,12 @@ struct Reader {
   std::vector<ConfigProblem>& problems;
   int line = 0;
   std::string key;
+  std::map<char, int> firstLineOfDrive;  // where each drive was first named
+
+  DriveConfig& DriveNamed(char letter) {
+    firstLineOfDrive.emplace(letter, line);
+    return config.drives[letter];
+  }
 
   void Problem(ConfigProblem::Kind kind, std::string message) {
     problems.push_back({kind, line, key, std::move(message)});
@@ -145,12 +152,12 @@ static bool ApplyDriveKey(Reader& reader, const std::string& value) {
       return true;
     }
     fs::path host = value;
-    reader.config.drives[letter].hostDir = host.is_absolute() ? host : reader.prefix / host;
+    reader.DriveNamed(letter).hostDir = host.is_absolute() ? host : reader.prefix / host;
     return true;
   }
   static const char* const kFields[] = {"type", "remote", "not_ready", "write_protected", "capacity"};
   if (std::find(std::begin(kFields), std::end(kFields), field) == std::end(kFields)) return false;
-  DriveConfig& drive = reader.config.drives[letter];
+  DriveConfig& drive = reader.DriveNamed(letter);
   if (field == "type")
     Take(reader, value, ParseFileSystemName(value), drive.type, "HPFS, FAT or JFS");
   else if (field == "remote")
@@ -196,8 +203,8 @@ static void ApplyKey(Reader& reader, const std::string& value) {
 }
 
 // A drive named only by its fields has no folder to live in.
-static void CheckDrivesHaveFolders(Reader& reader, const std::vector<std::pair<char, int>>& firstLines) {
-  for (const auto& [letter, line] : firstLines) {
+static void CheckDrivesHaveFolders(Reader& reader) {
+  for (const auto& [letter, line] : reader.firstLineOfDrive) {
     auto it = reader.config.drives.find(letter);
     if (it == reader.config.drives.end() || !it->second.hostDir.empty()) continue;
     reader.line = line;
@@ -211,8 +218,7 @@ static void CheckDrivesHaveFolders(Reader& reader, const std::vector<std::pair<c
 void ParseSystemConfig(std::string_view text, const fs::path& prefix, SystemConfig& config,
                        std::vector<ConfigProblem>& problems) {
   config = SystemConfig{};
-  Reader reader{prefix, config, problems, 0, {}};
-  std::vector<std::pair<char, int>> driveLines;
+  Reader reader{prefix, config, problems, 0, {}, {}};
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -227,11 +233,9 @@ void ParseSystemConfig(std::string_view text, const fs::path& prefix, SystemConf
       reader.Problem(ConfigProblem::Kind::Error, "not a \"key = value\" line");
       continue;
     }
-    const size_t drives = config.drives.size();
     ApplyKey(reader, Trim(std::string_view(line).substr(eq + 1)));
-    if (config.drives.size() != drives) driveLines.emplace_back(reader.key[6] & ~0x20, reader.line);
   }
-  CheckDrivesHaveFolders(reader, driveLines);
+  CheckDrivesHaveFolders(reader);
 }
 
 bool HasConfigError(const std::vector<ConfigProblem>& problems) {
