@@ -71,24 +71,23 @@ void BM_BackupDesktop(benchmark::State& state) {
 // One round: a backup of this size takes seconds, and the tar rounds run inside it.
 BENCHMARK(BM_BackupDesktop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same backup with a progress line for every item in the shared log;
+// The same backup with a progress line for every item in the shared log,
+// each round beside one without it (so both see the same machine load);
 // "ratio" is (logged backup time) / (backup time without the log).
 void BM_BackupDesktopLogged(benchmark::State& state) {
   Prefix();
-  double logged = 0;
-  int rounds = 0;
+  double logged = 0, plain = 0;
   for (auto _ : state) {
-    double seconds = BackupWithLog();
+    plain += BackupWithoutLog();
+    const double seconds = BackupWithLog();
     state.SetIterationTime(seconds);
     logged += seconds;
-    ++rounds;
   }
-  const double plain = BackupWithoutLog();
   state.counters["files"] = kDirectories * kFilesPerDirectory;
-  state.counters["unlogged_s"] = plain;
-  state.counters["ratio"] = logged / rounds / plain;
+  state.counters["unlogged_s"] = plain / static_cast<double>(state.iterations());
+  state.counters["ratio"] = logged / plain;
 }
-BENCHMARK(BM_BackupDesktopLogged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BackupDesktopLogged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_TarDesktop(benchmark::State& state) {
   Prefix();
