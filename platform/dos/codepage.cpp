@@ -22,17 +22,39 @@ static bool IsAscii(std::string_view text) {
 
 static std::string IconvName(ULONG codepage) { return "IBM" + std::to_string(codepage); }
 
+namespace {
+// Opening a conversion loads its tables: each thread keeps the ones it used
+// (an iconv descriptor serves one thread at a time).
+class Converters {
+ public:
+  ~Converters() {
+    for (auto& [names, cd] : open_)
+      if (cd != Failed()) ::iconv_close(cd);
+  }
+  iconv_t Get(const std::string& from, const std::string& to) {
+    auto [it, added] = open_.try_emplace({from, to}, Failed());
+    if (added) it->second = ::iconv_open(to.c_str(), from.c_str());
+    if (it->second != Failed()) ::iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // a fresh state
+    return it->second;
+  }
+  static iconv_t Failed() { return reinterpret_cast<iconv_t>(-1); }
+
+ private:
+  std::map<std::pair<std::string, std::string>, iconv_t> open_;
+};
+thread_local Converters converters;
+}  // namespace
+
 // One conversion; nothing when a character has no form on the other side.
 static std::optional<std::string> Convert(std::string_view text, const std::string& from, const std::string& to) {
-  iconv_t cd = ::iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  iconv_t cd = converters.Get(from, to);
+  if (cd == Converters::Failed()) return std::nullopt;
   std::string out(text.size() * 4 + 4, '\0');
   char* in = const_cast<char*>(text.data());
   size_t inLeft = text.size();
   char* at = out.data();
   size_t outLeft = out.size();
   const size_t rc = ::iconv(cd, &in, &inLeft, &at, &outLeft);
-  ::iconv_close(cd);
   if (rc == static_cast<size_t>(-1) || rc != 0 || inLeft != 0) return std::nullopt;  // rc > 0: inexact
   out.resize(out.size() - outLeft);
   return out;
