@@ -18,8 +18,8 @@ using namespace os2::dos;
 
 // An object that must exist; 0, or the exit code after the message.
 static int ResolveExisting(const std::string& path, ResolvedPath& resolved) {
-  if (APIRET rc = ResolvePath(path, resolved)) return Missing(path, ErrorText(rc));
-  if (!resolved.exists) return Missing(path, ErrorText(ERROR_FILE_NOT_FOUND));
+  if (APIRET rc = ResolvePath(path, resolved)) return MissingOs2(path, ErrorText(rc));
+  if (!resolved.exists) return MissingOs2(path, ErrorText(ERROR_FILE_NOT_FOUND));
   return 0;
 }
 
@@ -69,11 +69,11 @@ static int Attrib(const CLI::App* verb, const std::string& path, Args words) {
   ResolvedPath object;
   if (int code = ResolveExisting(path, object)) return code;
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
+  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return MissingOs2(path, ErrorText(rc));
   if (change->set || change->clear) {
-    if (APIRET rc = CheckWritable(object)) return Missing(path, ErrorText(rc));
+    if (APIRET rc = CheckWritable(object)) return MissingOs2(path, ErrorText(rc));
     meta.attributes = (meta.attributes | change->set) & ~change->clear;
-    if (APIRET rc = WriteMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
+    if (APIRET rc = WriteMeta(object.host, object.isDirectory, meta)) return MissingOs2(path, ErrorText(rc));
   }
   ULONG shown = meta.attributes | (object.isDirectory ? FILE_DIRECTORY : 0);
   std::printf("%02X\n", static_cast<unsigned>(shown));
@@ -105,9 +105,9 @@ static int GetEa(const std::string& path, const std::string& name) {
   ResolvedPath object;
   if (int code = ResolveExisting(path, object)) return code;
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
+  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return MissingOs2(path, ErrorText(rc));
   const Ea* ea = FindEa(meta.eas, name);
-  if (!ea) return Missing(path, "has no extended attribute " + name);
+  if (!ea) return MissingOs2(path, "has no extended attribute " + name);
   if (!ea->value.empty() && std::fwrite(ea->value.data(), 1, ea->value.size(), stdout) != ea->value.size())
     return Missing("stdout", "cannot write");
   return 0;
@@ -116,17 +116,17 @@ static int GetEa(const std::string& path, const std::string& name) {
 // An empty value removes the attribute, as a zero-length value does in
 // DosSetPathInfo.
 static int SetEaValue(const std::string& path, const std::string& name, std::vector<std::byte> value) {
-  if (value.size() > 0xFFFF) return Missing(path, ErrorText(ERROR_EA_VALUE_UNSUPPORTABLE));
+  if (value.size() > 0xFFFF) return MissingOs2(path, ErrorText(ERROR_EA_VALUE_UNSUPPORTABLE));
   ResolvedPath object;
   if (int code = ResolveExisting(path, object)) return code;
-  if (APIRET rc = CheckWritable(object)) return Missing(path, ErrorText(rc));
+  if (APIRET rc = CheckWritable(object)) return MissingOs2(path, ErrorText(rc));
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
+  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return MissingOs2(path, ErrorText(rc));
   Ea ea;
   ea.name = name;
   ea.value = std::move(value);
   SetEa(meta.eas, std::move(ea));
-  if (APIRET rc = WriteMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
+  if (APIRET rc = WriteMeta(object.host, object.isDirectory, meta)) return MissingOs2(path, ErrorText(rc));
   return 0;
 }
 
@@ -168,7 +168,7 @@ static int ListEas(const std::string& path) {
   ResolvedPath object;
   if (int code = ResolveExisting(path, object)) return code;
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
+  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return MissingOs2(path, ErrorText(rc));
   for (const Ea& ea : meta.eas) PrintEa(ea);
   return 0;
 }

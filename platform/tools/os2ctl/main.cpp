@@ -74,6 +74,8 @@ int Missing(const std::string& what, const std::string& reason) {
   return 1;
 }
 
+int MissingOs2(const std::string& os2What, const std::string& reason) { return Missing(ForTerminal(os2What), reason); }
+
 std::string ErrorText(ULONG rc) { return os2::dos::DescribeError(rc); }
 
 static bool IsAscii(const std::string& text) {

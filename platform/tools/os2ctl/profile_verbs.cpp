@@ -89,10 +89,10 @@ IniWords words;
 
 int IniGet() {
   ProfileArg profile(words.file);
-  if (!profile.Ok()) return Missing(words.file, profile.Reason());
+  if (!profile.Ok()) return MissingOs2(words.file, profile.Reason());
   std::string data;
   if (!ReadEntry(profile.Handle(), words.app.c_str(), words.key.c_str(), data))
-    return Missing(words.file + " " + words.app + " " + words.key, "no such entry");
+    return MissingOs2(words.file + " " + words.app + " " + words.key, "no such entry");
   std::fwrite(data.data(), 1, data.size(), stdout);
   std::fflush(stdout);
   return 0;
@@ -100,10 +100,10 @@ int IniGet() {
 
 int IniSet() {
   ProfileArg profile(words.file);
-  if (!profile.Ok()) return Missing(words.file, profile.Reason());
+  if (!profile.Ok()) return MissingOs2(words.file, profile.Reason());
   if (!PrfWriteProfileString(profile.Handle(), words.app.c_str(), words.key.c_str(), words.text.c_str()) ||
       !profile.Close())
-    return Missing(words.file, "cannot be written: " + ErrorText(WinGetLastError(0)));
+    return MissingOs2(words.file, "cannot be written: " + ErrorText(WinGetLastError(0)));
   return 0;
 }
 
@@ -122,9 +122,9 @@ void DumpApplication(HINI hini, const std::string& app) {
 
 int IniDump() {
   ProfileArg profile(words.file);
-  if (!profile.Ok()) return Missing(words.file, profile.Reason());
+  if (!profile.Ok()) return MissingOs2(words.file, profile.Reason());
   std::string apps;
-  if (!ReadEntry(profile.Handle(), nullptr, nullptr, apps)) return Missing(words.file, "cannot be read");
+  if (!ReadEntry(profile.Handle(), nullptr, nullptr, apps)) return MissingOs2(words.file, "cannot be read");
   for (const std::string& app : SplitNames(apps)) DumpApplication(profile.Handle(), app);
   std::fflush(stdout);
   return 0;

@@ -49,10 +49,10 @@ static void PrintTree(WPObject* object, int depth) {
 
 static int Objects(std::string where) {
   if (where.empty()) where = "<WP_DESKTOP>";
-  if (!os2::wps::ShellAvailable()) return Missing(where, "the shell is not running");
+  if (!os2::wps::ShellAvailable()) return MissingOs2(where, "the shell is not running");
   HOBJECT handle = WinQueryObject(where.c_str());
   WPObject* object = handle ? os2::wps::WakeObject(handle) : nullptr;
-  if (!object) return Missing(where, "no such object");
+  if (!object) return MissingOs2(where, "no such object");
   PrintTree(object, 0);
   return 0;
 }

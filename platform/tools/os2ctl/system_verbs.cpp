@@ -38,7 +38,7 @@ static int Init() {
 
 static int HostPathOf(const std::string& os2Path) {
   ResolvedPath resolved;
-  if (APIRET rc = ResolvePath(os2Path, resolved)) return Missing(os2Path, ErrorText(rc));
+  if (APIRET rc = ResolvePath(os2Path, resolved)) return MissingOs2(os2Path, ErrorText(rc));
   std::printf("%s\n", resolved.host.c_str());
   return 0;
 }

@@ -37,8 +37,10 @@ void AddShellVerbs(CLI::App& app);    // boot, objects, shell
 
 // "os2ctl: WORD: why" and the verb's usage line; returns 2.
 int BadWord(const CLI::App* verb, const std::string& word, const std::string& why);
-// "os2ctl: WHAT: reason"; returns 1.
+// "os2ctl: WHAT: reason"; returns 1. MissingOs2 names an OS/2 path or text
+// (code page) the way the terminal shows it.
 int Missing(const std::string& what, const std::string& reason);
+int MissingOs2(const std::string& os2What, const std::string& reason);
 // The error's name, number and text from the platform's table
 // ("ERROR_PATH_NOT_FOUND (3): path not found").
 std::string ErrorText(ULONG rc);

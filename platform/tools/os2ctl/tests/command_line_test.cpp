@@ -98,6 +98,8 @@ TEST_F(Os2ctlTest, TerminalWordsAreTakenIntoTheCodePage) {
   EXPECT_EQ(os2.out, "C:\\Desktop\\Müller.txt\n");
   ASSERT_EQ(Run({"ea", "set", "C:\\Desktop\\müller.txt", "X", "01"}).exitCode, 0);
   EXPECT_EQ(Run({"ea", "list", "C:\\DESKTOP\\MÜLLER.TXT"}).out, "X  1 bytes\n");
+  Result missing = Run({"ea", "list", "C:\\Desktop\\Löwe.txt"});
+  EXPECT_TRUE(Contains(missing.err, "C:\\Desktop\\Löwe.txt: ERROR_FILE_NOT_FOUND (2)")) << missing.err;
 }
 
 }  // namespace
