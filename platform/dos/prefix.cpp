@@ -142,6 +142,9 @@ static void ApplyKey(SystemConfig& config, const fs::path& prefix, const std::st
     config.country.clock24 = ParseBool(value);
   } else if (key == "time_separator") {
     config.country.timeSeparator = FirstChar(value, ':');
+  } else if (key == "printer") {
+    fs::path host = value;
+    config.printer = host.is_absolute() ? host : prefix / host;
   } else if (!ApplyDriveKey(config, prefix, key, value)) {
     config.otherKeys[key] = value;
   }
@@ -200,6 +203,7 @@ APIRET SaveSystemConfig(const fs::path& prefix, const SystemConfig& config) {
     if (drive.writeProtected) out << "drive." << letter << ".write_protected = yes\n";
     if (drive.capacity) out << "drive." << letter << ".capacity = " << drive.capacity << "\n";
   }
+  if (!config.printer.empty()) out << "\nprinter = " << DriveDirText(prefix, config.printer) << "\n";
   if (!config.otherKeys.empty()) out << "\n";
   for (const auto& [key, value] : config.otherKeys) out << key << " = " << value << "\n";
   std::string text = out.str();

@@ -17,6 +17,7 @@
 //   drive.C.not_ready = no     (yes: every access fails with 21)
 //   drive.C.write_protected = no  (yes: every change fails with 19)
 //   drive.C.capacity = 0       (bytes; beyond them writes fail with 112; 0 none)
+//   printer = printer/LPT1.PRN (host file that PRN and LPT1 append to; relative to the prefix)
 // Unknown keys are kept when the file is rewritten.
 #pragma once
 
@@ -68,6 +69,7 @@ struct SystemConfig {
   bool shellRunning = true;
   CountryFormats country;
   std::map<char, DriveConfig> drives;  // upper-case letters
+  std::filesystem::path printer;       // absolute; empty: <prefix>/printer/LPT1.PRN
   std::map<std::string, std::string> otherKeys;
 
   const DriveConfig* Drive(char letter) const;

@@ -11,30 +11,37 @@
 
 namespace {
 
+HAB anchorBlock = 0;
+
+// Presentation Manager is ended however the process ends.
+void EndPresentationManager(ULONG) {
+  if (anchorBlock) WinTerminate(anchorBlock);
+  anchorBlock = 0;
+  DosExitList(EXLST_EXIT, nullptr);
+}
+
 int RunUnattended(const wdobjed::CommandLine& line) {
+  if (line.file.empty()) return 1;
   wdobjed::RunSession session;
   session.homeLocation = line.homeLocation;
   if (line.log) session.logFile = line.logFile;
-  if (line.file.empty()) return 1;
   return wdobjed::RunObjectMakeFile(session, line.file) == NO_ERROR ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const wdobjed::CommandLine line = wdobjed::ParseCommandLine(arguments);
-  const HAB hab = WinInitialize(0);
-  if (!hab) {
+  const wdobjed::CommandLine line = wdobjed::ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+  anchorBlock = WinInitialize(0);
+  if (!anchorBlock) {
     DosBeep(60, 100);
     return 1;
   }
-  if (!line.run) {
-    std::fprintf(stderr, "wdobjed: the editor window is not in this build; run a file with /RUN:FILE\n");
-    WinTerminate(hab);
+  if (DosExitList(EXLST_ADD, EndPresentationManager) != NO_ERROR) {
+    std::fprintf(stderr, "wdobjed: Cannot load Exit List processor.\n");
     return 1;
   }
-  const int exitCode = RunUnattended(line);
-  WinTerminate(hab);
-  return exitCode;
+  if (line.run) return RunUnattended(line);
+  std::fprintf(stderr, "wdobjed: the editor window is not in this build; run a file with /RUN:FILE\n");
+  return 1;
 }
