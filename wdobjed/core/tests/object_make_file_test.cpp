@@ -8,26 +8,18 @@
 #include "object_make_file.h"
 #include "record_lines.h"
 #include "test_prefix.h"
+#include "test_records.h"
 
 namespace wdobjed {
 namespace {
+
+using test::ListOf;
+using test::Record;
 
 std::vector<ObjectRecord> Read(std::string_view text, const RunSession& session = {}) {
   RecordList list;
   ParseObjectMakeFile(text, session, list);
   return list.Records();
-}
-
-ObjectRecord Record(char action, std::string className, std::string title = {}, std::string location = {},
-                    std::string setupText = {}, std::string objectId = {}) {
-  ObjectRecord record;
-  record.action = action;
-  record.className = std::move(className);
-  record.title = std::move(title);
-  record.location = std::move(location);
-  record.setupText = std::move(setupText);
-  record.objectId = std::move(objectId);
-  return record;
 }
 
 std::string SetupRead(std::string_view text) {
@@ -193,12 +185,6 @@ TEST(ObjectMakeFileReader, ARunSeesEachRecordAsItIsCompleted) {
 }
 
 // --- Writer ---------------------------------------------------------------------------------
-
-RecordList ListOf(std::vector<ObjectRecord> records) {
-  RecordList list;
-  for (const ObjectRecord& record : records) list.Append(record);
-  return list;
-}
 
 TEST(ObjectMakeFileWriter, Layout) {
   ObjectRecord folder = Record('U', "WPFolder", "My Tools", "<WP_DESKTOP>", "ICONVIEW=FLOWED;\nALWAYSSORT=YES;\n",
