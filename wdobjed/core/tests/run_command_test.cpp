@@ -1,0 +1,225 @@
+// wdobjed /RUN as a user runs it: a separate process on a system made by
+// os2ctl init, with no display, the system looked at afterwards through
+// the shell's profile entries, the folders and os2ctl objects.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "log_texts.h"
+#include "program_run.h"
+#include "test_prefix.h"
+
+namespace wdobjed::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunCommandTest : public os2::test::PrefixTest {
+ protected:
+  void SetUp() override {
+    const ProcessResult init = Os2ctl({"init"});
+    ASSERT_EQ(init.exitCode, 0) << init.output;
+    ASSERT_TRUE(fs::is_directory(Host("Desktop")));
+  }
+
+  static ProcessResult Wdobjed(const std::vector<std::string>& arguments, const fs::path& workingDirectory = {}) {
+    return RunProcess(WDOBJED_PROGRAM, arguments, workingDirectory);
+  }
+  static ProcessResult Os2ctl(const std::vector<std::string>& arguments) {
+    return RunProcess(OS2CTL_PROGRAM, arguments);
+  }
+
+  std::string lastOutput;  // of the last RunLogged
+
+  fs::path Host(const std::string& relative) const { return prefix.DriveDir('C') / relative; }
+
+  // Writes an object make file on drive C (LF line ends do as well as CR LF).
+  void MakeFile(const std::string& name, const std::string& text) const {
+    prefix.WriteHostFile("drives/C/" + name, text);
+  }
+
+  // Runs a file with /LOG and answers the texts logged.
+  std::vector<std::string> RunLogged(const std::string& file, std::vector<std::string> more = {}) {
+    fs::remove(Host("RUN.LOG"));
+    more.insert(more.begin(), {"/RUN:" + file, "/LOG=C:\\RUN.LOG"});
+    const ProcessResult run = Wdobjed(more);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    lastOutput = run.output;
+    return BannerTexts(prefix.ReadHostFile("drives/C/RUN.LOG"));
+  }
+
+  // os2ctl objects, without the handles.
+  static std::string Objects(const std::string& folder = "<WP_DESKTOP>") {
+    const ProcessResult listed = Os2ctl({"objects", folder});
+    return std::regex_replace(listed.output, std::regex(" 0x[0-9A-F]+\n"), "\n");
+  }
+
+  // Whether PM_Workplace:Location of the running user profile holds the ID.
+  static bool IdKnown(const std::string& objectId) {
+    return Os2ctl({"ini", "get", "C:\\OS2\\OS2.INI", "PM_Workplace:Location", objectId}).exitCode == 0;
+  }
+};
+
+TEST_F(RunCommandTest, CreateFlagsDecideWhatAnExistingObjectGets) {
+  MakeFile("FAIL.OMF", "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Tools\"\n"
+                       "setup \"OBJECTID=<TOOLS>;\"\naction F\n");
+  EXPECT_EQ(RunLogged("C:\\FAIL.OMF"),
+            (std::vector<std::string>{"Processing Object File C:\\FAIL.OMF", "Created object 'Tools',",
+                                      "Object Make File processing is complete"}));
+  EXPECT_EQ(lastOutput, "");  // no window, no logo, no message
+  EXPECT_TRUE(fs::is_directory(Host("Desktop/Tools")));
+  EXPECT_TRUE(IdKnown("<TOOLS>"));
+  EXPECT_EQ(RunLogged("C:\\FAIL.OMF").at(1), "Failed to create object 'Tools'");
+
+  // U applies the setup to the object that has the ID; R makes it anew.
+  MakeFile("UPDATE.OMF", "class \"WPProgram\"\nlocation \"<TOOLS>\"\ntitle \"Ed\"\n"
+                         "setup \"EXENAME=E.EXE;OBJECTID=<ED>;\"\naction U\n"
+                         "class \"WPProgram\"\nlocation \"<TOOLS>\"\ntitle \"Ed again\"\n"
+                         "setup \"PARAMETERS=/R;OBJECTID=<ED>;\"\naction u\n");
+  EXPECT_EQ(RunLogged("C:\\UPDATE.OMF"),
+            (std::vector<std::string>{"Processing Object File C:\\UPDATE.OMF", "Created object 'Ed',",
+                                      "Created object 'Ed again',", "Object Make File processing is complete"}));
+  EXPECT_EQ(Objects("<TOOLS>"), "WPFolder \"Tools\" <TOOLS>\n  WPProgram \"Ed\" <ED>\n");
+  MakeFile("REPLACE.OMF", "class \"WPProgram\"\nlocation \"<TOOLS>\"\ntitle \"New Ed\"\n"
+                          "setup \"OBJECTID=<ED>;\"\naction R\n");
+  EXPECT_EQ(RunLogged("C:\\REPLACE.OMF").at(1), "Created object 'New Ed',");
+  EXPECT_EQ(Objects("<TOOLS>"), "WPFolder \"Tools\" <TOOLS>\n  WPProgram \"New Ed\" <ED>\n");
+
+  // A plain argument names the file as well, in its own case.
+  fs::create_directories(Host("Obj"));
+  MakeFile("Obj/Suite.omf", "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Suite\"\naction U\n");
+  const ProcessResult plain = Wdobjed({"/run", "C:\\Obj\\Suite.omf"});
+  EXPECT_EQ(plain.exitCode, 0) << plain.output;
+  EXPECT_TRUE(fs::is_directory(Host("Desktop/Suite")));
+}
+
+TEST_F(RunCommandTest, DeleteAndSetDataByIdAndPath) {
+  MakeFile("MAKE.OMF", "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Box\"\naction U\n"
+                       "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Crate\"\nsetup \"OBJECTID=<CRATE>;\"\n"
+                       "action U\n"
+                       "class \"WPProgram\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Stays\"\n"
+                       "setup \"NODELETE=YES;OBJECTID=<STAYS>;\"\naction U\n");
+  ASSERT_EQ(RunLogged("C:\\MAKE.OMF").size(), 5u);
+  MakeFile("CHANGE.OMF", "location \"<STAYS>\"\nsetup \"PARAMETERS=/Q;\"\naction E\n"
+                         "location \"<NOBODY>\"\nsetup \"PARAMETERS=/Q;\"\naction E\n"
+                         "location \"C:\\Desktop\\Box\"\naction D\n"
+                         "location \"<CRATE>\"\naction d\n"
+                         "location \"<STAYS>\"\naction D\n"
+                         "location \"<CRATE>\"\naction D\n");
+  EXPECT_EQ(RunLogged("C:\\CHANGE.OMF"),
+            (std::vector<std::string>{"Processing Object File C:\\CHANGE.OMF",
+                                      "Updated object '<STAYS>' with 'PARAMETERS=/Q;'",
+                                      "Could not find object '<NOBODY>';",
+                                      "Successfully deleted object 'C:\\Desktop\\Box';",
+                                      "Successfully deleted object '<CRATE>';", "Failed to delete object '<STAYS>';",
+                                      "Could not find object '<CRATE>';", "Object Make File processing is complete"}));
+  EXPECT_FALSE(fs::exists(Host("Desktop/Box")));
+  EXPECT_FALSE(fs::exists(Host("Desktop/Crate")));
+  EXPECT_FALSE(IdKnown("<CRATE>"));
+  EXPECT_TRUE(IdKnown("<STAYS>"));
+  EXPECT_NE(Objects().find("WPProgram \"Stays\" <STAYS>\n"), std::string::npos);
+}
+
+TEST_F(RunCommandTest, UnregisteredClassesAndBadLetters) {
+  MakeFile("ODD.OMF", "class \"WPFolderX\"\nlocation \"<WP_DESKTOP>\"\ntitle \"X\"\naction U\n"
+                      "class \"wpfolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Lower\"\naction U\n"
+                      "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Q\"\naction Q\n"
+                      "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Lost\"\n");
+  const std::vector<std::string> texts = RunLogged("C:\\ODD.OMF");
+  ASSERT_GE(texts.size(), 5u);
+  EXPECT_EQ(texts[1], "Class WPFolderX not registered");
+  EXPECT_EQ(texts[2], "Failed to create object 'X'");
+  EXPECT_EQ(texts[3], "Class wpfolder not registered");  // compared case-sensitively
+  EXPECT_EQ(texts.at(texts.size() - 2), "Invalid Action code 'Q'");
+  EXPECT_EQ(texts.back(), "Object Make File processing is complete");
+  EXPECT_FALSE(fs::exists(Host("Desktop/Q")));
+  EXPECT_FALSE(fs::exists(Host("Desktop/Lost")));
+}
+
+TEST_F(RunCommandTest, HomeLocationWithAndWithoutHome) {
+  fs::create_directories(prefix.dir() / "d" / "WORK");
+  ASSERT_EQ(Os2ctl({"drive", "D", (prefix.dir() / "d").string()}).exitCode, 0);
+  MakeFile("HOME.OMF", "class \"WPFolder\"\nlocation \"<HOME>\"\ntitle \"At Home\"\n"
+                       "setup \"OBJECTID=<AT_HOME>;\"\naction U\n");
+  EXPECT_EQ(RunLogged("C:\\HOME.OMF", {"/HOME:d:\\work"}).at(1), "Created object 'At Home',");
+  EXPECT_TRUE(fs::is_directory(prefix.dir() / "d" / "WORK" / "At Home"));
+
+  // Without /HOME the token goes to the shell as it stands and names nothing.
+  MakeFile("HOME2.OMF", "class \"WPFolder\"\nlocation \"<HOME>\"\ntitle \"Nowhere\"\naction U\n");
+  EXPECT_EQ(RunLogged("C:\\HOME2.OMF").at(1), "Failed to create object 'Nowhere'");
+}
+
+TEST_F(RunCommandTest, LogFilesAndTheirBanners) {
+  MakeFile("ONE.OMF", "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"One\"\naction U\n");
+  fs::create_directories(Host("WORK"));
+  // /LOG alone: WDOBJED.LOG in the current directory.
+  ProcessResult run = Wdobjed({"/LOG", "/RUN=C:\\ONE.OMF"}, Host("WORK"));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> texts = BannerTexts(prefix.ReadHostFile("drives/C/WORK/WDOBJED.LOG"));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Processing Object File C:\\ONE.OMF", "Created object 'One',",
+                                             "Object Make File processing is complete"}));
+  // A second run appends its banners to the same file.
+  run = Wdobjed({"/RUN:C:\\ONE.OMF", "/log:c:\\work\\wdobjed.log"});
+  EXPECT_EQ(BannerTexts(prefix.ReadHostFile("drives/C/WORK/WDOBJED.LOG")).size(), 6u);
+  // Without /LOG no file is written.
+  run = Wdobjed({"/RUN:C:\\ONE.OMF"}, Host("WORK"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(BannerTexts(prefix.ReadHostFile("drives/C/WORK/WDOBJED.LOG")).size(), 6u);
+}
+
+TEST_F(RunCommandTest, FilesThatCannotBeRunEndWithExitCodeOne) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"/RUN", "/LOG=C:\\BAD.LOG"},
+                                             {"/RUN:C:\\MISSING.OMF", "/LOG=C:\\BAD.LOG"},
+                                             {"/RUN:C:\\OS2", "/LOG=C:\\BAD.LOG"},
+                                             {"/RUN:Q:\\UNMAPPED.OMF", "/LOG=C:\\BAD.LOG"}}) {
+    const ProcessResult run = Wdobjed(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments[0];
+    EXPECT_EQ(run.output, "") << arguments[0];
+  }
+  EXPECT_FALSE(fs::exists(Host("BAD.LOG")));
+}
+
+TEST_F(RunCommandTest, WithTheShellDownEveryRecordFails) {
+  std::string conf = prefix.ReadHostFile("system.conf");
+  conf = std::regex_replace(conf, std::regex("shell = running"), "shell = down");
+  prefix.WriteHostFile("system.conf", conf);
+  MakeFile("DOWN.OMF", "class \"WPFolder\"\nlocation \"<WP_DESKTOP>\"\ntitle \"Down\"\naction U\n"
+                       "location \"<WP_DRIVES>\"\naction D\n");
+  EXPECT_EQ(RunLogged("C:\\DOWN.OMF"),
+            (std::vector<std::string>{"Processing Object File C:\\DOWN.OMF", "Class WPFolder not registered",
+                                      "Failed to create object 'Down'", "Could not find object '<WP_DRIVES>';",
+                                      "Object Make File processing is complete"}));
+}
+
+TEST_F(RunCommandTest, SamplesMakeTheirObjectsAndTakeThemAway) {
+  const std::string before = Objects();
+  fs::create_directories(Host("SAMPLES"));
+  fs::create_directories(Host("WORK"));
+  for (const char* name : {"FOLDER.OMF", "HOME.OMF", "UNDO.OMF"})
+    fs::copy_file(fs::path(WDOBJED_SAMPLES) / name, Host("SAMPLES") / name);
+
+  std::vector<std::string> texts = RunLogged("C:\\SAMPLES\\FOLDER.OMF");
+  EXPECT_EQ(texts.size(), 5u);
+  EXPECT_EQ(Objects("<WDS_TOOLS>"), "WPFolder \"Sample Tools\" <WDS_TOOLS>\n"
+                                    "  WPProgram \"Command Window\" <WDS_CMD>\n"
+                                    "  WPProgram \"Text Editor\" <WDS_EDITOR>\n");
+  texts = RunLogged("C:\\SAMPLES\\HOME.OMF", {"/HOME=C:\\WORK"});
+  EXPECT_EQ(texts, (std::vector<std::string>{"Processing Object File C:\\SAMPLES\\HOME.OMF",
+                                             "Created object 'Project Files',", "Created object 'Build',",
+                                             "Object Make File processing is complete"}));
+  EXPECT_TRUE(fs::is_directory(Host("WORK/Project Files")));
+
+  texts = RunLogged("C:\\SAMPLES\\UNDO.OMF");
+  EXPECT_EQ(texts.size(), 7u);
+  for (const std::string& text : texts) EXPECT_EQ(text.find("Failed"), std::string::npos) << text;
+  EXPECT_EQ(Objects(), before);
+  EXPECT_FALSE(IdKnown("<WDS_TOOLS>"));
+  EXPECT_FALSE(fs::exists(Host("WORK/Project Files")));
+}
+
+}  // namespace
+}  // namespace wdobjed::test
