@@ -36,7 +36,9 @@ TEST(CommandLine, SwitchesAndTheirValues) {
     EXPECT_EQ(line.file, c.file) << what;
     EXPECT_EQ(line.homeLocation, c.home) << what;
     EXPECT_EQ(line.log, c.logFile != nullptr) << what;
-    if (c.logFile) EXPECT_EQ(line.logFile, c.logFile) << what;
+    if (c.logFile) {
+      EXPECT_EQ(line.logFile, c.logFile) << what;
+    }
   }
 }
 

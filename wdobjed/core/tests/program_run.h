@@ -17,7 +17,7 @@ struct ProcessResult {
   std::string output;  // stdout and stderr together
 };
 
-inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+inline ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 const std::filesystem::path& workingDirectory = {}) {
   int ends[2];
   if (pipe(ends) != 0) return {};

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -219,6 +221,34 @@ TEST_F(RunCommandTest, SamplesMakeTheirObjectsAndTakeThemAway) {
   EXPECT_EQ(Objects(), before);
   EXPECT_FALSE(IdKnown("<WDS_TOOLS>"));
   EXPECT_FALSE(fs::exists(Host("WORK/Project Files")));
+}
+
+TEST_F(RunCommandTest, TheDistributedLauncherRunsTheProgram) {
+  fs::create_directories(Host("SAMPLES"));
+  fs::copy_file(fs::path(WDOBJED_DIST) / "SAMPLES" / "FOLDER.OMF", Host("SAMPLES/FOLDER.OMF"));
+  const ProcessResult run = RunProcess(fs::path(WDOBJED_DIST) / "WDOBJED.EXE", {"/RUN:C:\\SAMPLES\\FOLDER.OMF"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(fs::is_directory(Host("Desktop/Sample Tools")));
+}
+
+// WDOBJED.ICO is an OS/2 colour icon: two "CI" headers, a 32 x 64 mask and a
+// 32 x 32 image of 4 bits, each header's bits inside the file.
+TEST(DistributedIcon, IsAColourIconFile) {
+  std::ifstream in(fs::path(WDOBJED_DIST) / "WDOBJED.ICO", std::ios::binary);
+  const std::string icon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(icon[at])) |
+                                      static_cast<unsigned>(static_cast<unsigned char>(icon[at + 1])) << 8; };
+  ASSERT_GE(icon.size(), 58u);
+  struct Header { size_t at; unsigned cy, bits, rowBytes; } headers[] = {{0, 64, 1, 4}, {32, 32, 4, 16}};
+  for (const Header& header : headers) {
+    EXPECT_EQ(icon.substr(header.at, 2), "CI");
+    EXPECT_EQ(word(header.at + 2), 26u);
+    EXPECT_EQ(word(header.at + 14), 12u);  // cbFix
+    EXPECT_EQ(word(header.at + 18), 32u);
+    EXPECT_EQ(word(header.at + 20), header.cy);
+    EXPECT_EQ(word(header.at + 24), header.bits);
+    EXPECT_LE(word(header.at + 10) + header.cy * header.rowBytes, icon.size());
+  }
 }
 
 }  // namespace
