@@ -1,12 +1,14 @@
 // WDOBJED: edits and runs object make files. With /RUN it runs one file
-// unattended: no window, no logo, no display needed.
+// unattended: no window session, no logo, no display needed.
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "command_line.h"
 #include "dos/dos.h"
+#include "editor_window.h"
 #include "pm/pmbase.h"
+#include "pm/session.h"
 #include "runner.h"
 
 namespace {
@@ -20,12 +22,31 @@ void EndPresentationManager(ULONG) {
   DosExitList(EXLST_EXIT, nullptr);
 }
 
-int RunUnattended(const wdobjed::CommandLine& line) {
-  if (line.file.empty()) return 1;
+wdobjed::RunSession SessionOf(const wdobjed::CommandLine& line) {
   wdobjed::RunSession session;
   session.homeLocation = line.homeLocation;
   if (line.log) session.logFile = line.logFile;
-  return wdobjed::RunObjectMakeFile(session, line.file) == NO_ERROR ? 0 : 1;
+  return session;
+}
+
+int RunUnattended(const wdobjed::CommandLine& line) {
+  if (line.file.empty()) return 1;
+  return wdobjed::RunObjectMakeFile(SessionOf(line), line.file) == NO_ERROR ? 0 : 1;
+}
+
+int RunEditor(const wdobjed::CommandLine& line) {
+  os2::pm::WindowSession windows("wdobjed");
+  if (!windows.ok()) return 1;
+  wdobjed::RunSession session = SessionOf(line);
+  int exitCode = 0;
+  {
+    wdobjed::windows::EditorWindow editor(session);
+    if (!line.file.empty()) editor.OpenAtStart(line.file);  // unreadable: a new list
+    editor.show();
+    editor.activateWindow();
+    exitCode = os2::pm::RunMessageLoop();
+  }
+  return exitCode;
 }
 
 }  // namespace
@@ -41,7 +62,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wdobjed: Cannot load Exit List processor.\n");
     return 1;
   }
-  if (line.run) return RunUnattended(line);
-  std::fprintf(stderr, "wdobjed: the editor window is not in this build; run a file with /RUN:FILE\n");
-  return 1;
+  return line.run ? RunUnattended(line) : RunEditor(line);
 }
