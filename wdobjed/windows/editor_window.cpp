@@ -80,6 +80,23 @@ BOOL SetPosition(HWND window, const SWP* position) {
   return TRUE;
 }
 
+// The file dialogs' Help buttons show the editor's own panels for them.
+HWND fileDialogHelp = NULLHANDLE;
+constexpr USHORT kOpenHelpPanel = 10104;
+constexpr USHORT kSaveHelpPanel = 10106;
+
+MRESULT FileDialogHelp(ULONG message, MPARAM mp1, MPARAM mp2, HWND window, USHORT panel) {
+  if (message != WM_HELP || !fileDialogHelp) return WinDefFileDlgProc(window, message, mp1, mp2);
+  WinSendMsg(fileDialogHelp, HM_DISPLAY_HELP, MPFROMLONG(panel), MPFROMSHORT(HM_RESOURCEID));
+  return 0;
+}
+MRESULT OpenDialogProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
+  return FileDialogHelp(message, mp1, mp2, window, kOpenHelpPanel);
+}
+MRESULT SaveDialogProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
+  return FileDialogHelp(message, mp1, mp2, window, kSaveHelpPanel);
+}
+
 QAction* MenuItem(QMenu* menu, const char* text, int id, EditorWindow* window) {
   QAction* action = menu->addAction(QtText(text));
   action->setObjectName(QString::number(id));
@@ -258,6 +275,8 @@ void EditorWindow::OpenFile(FileType type) {
   dialog.fl = FDS_OPEN_DIALOG | FDS_CENTER | FDS_HELPBUTTON;
   dialog.pszTitle = "Open";
   dialog.pszOKButton = "~Open";
+  dialog.pfnDlgProc = &OpenDialogProc;
+  fileDialogHelp = help_;
   const std::string start = type == FileType::ObjectMakeFile ? "*.OMF"
                             : type == FileType::ResourceFile ? "*.RC"
                                                              : SystemResourceFilePath();
@@ -285,6 +304,8 @@ bool EditorWindow::SaveAs(FileType type) {
     dialog.fl = FDS_SAVEAS_DIALOG | FDS_CENTER | FDS_HELPBUTTON;
     dialog.pszTitle = "Save";
     dialog.pszOKButton = "Save";
+    dialog.pfnDlgProc = &SaveDialogProc;
+    fileDialogHelp = help_;
     snprintf(dialog.szFullFile, sizeof dialog.szFullFile, "%s", editor_.CurrentFile().c_str());
     if (!WinFileDlg(HWND_DESKTOP, os2::pm::WinHandleOf(this), &dialog) || dialog.lReturn != DID_OK) return false;
     FILESTATUS3 status;

@@ -254,6 +254,22 @@ TEST_F(EditorWindowTest, SaveAsAsksBeforeOverwritingAndCloseAsksToSave) {
                                                  "The file has changed.  Do you want to save it?"}));
 }
 
+TEST_F(EditorWindowTest, FileDialogsShowTheirOwnHelpAndAMissingFileIsReported) {
+  USHORT shown = 0;
+  WhenShown("256", [&](QWidget* dialog) {
+    Click(dialog, "267");
+    shown = os2::pm::QueryHelpWindow(window->HelpInstance()).panel;
+    Child<QLineEdit>(dialog, "258")->setText("C:\\NOT THERE.OMF");
+    Click(dialog, "1");
+  });
+  os2::pm::SetBoxAnswerer([](const os2::pm::BoxRecord&) -> std::optional<ULONG> { return MBID_OK; });
+  window->Command(1011);
+  EXPECT_EQ(shown, 10104);
+  ASSERT_FALSE(os2::pm::RecordedBoxes().empty());
+  EXPECT_EQ(os2::pm::RecordedBoxes().back().text, "Cannot open input file.");
+  EXPECT_EQ(window->windowTitle(), "Object Editor - Untitled");
+}
+
 TEST_F(EditorWindowTest, EveryHelpPanelOfTheEditorIsInItsLibrary) {
   ASSERT_NE(window->HelpInstance(), NULLHANDLE);
   for (USHORT panel : {10501, 10201, 10122, 10104, 10106, 10400, 10300, 1001}) {
