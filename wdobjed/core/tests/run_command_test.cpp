@@ -185,6 +185,12 @@ TEST_F(RunCommandTest, FilesThatCannotBeRunEndWithExitCodeOne) {
   EXPECT_FALSE(fs::exists(Host("BAD.LOG")));
 }
 
+TEST_F(RunCommandTest, TheEditorWithoutADisplayEndsWithExitCodeOne) {
+  const ProcessResult run = Wdobjed({"/NOLOGO"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+}
+
 TEST_F(RunCommandTest, WithTheShellDownEveryRecordFails) {
   std::string conf = prefix.ReadHostFile("system.conf");
   conf = std::regex_replace(conf, std::regex("shell = running"), "shell = down");
