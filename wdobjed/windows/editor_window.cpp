@@ -189,8 +189,7 @@ ULONG EditorWindow::Message(const char* text, ULONG style, bool error) {
 }
 
 void EditorWindow::ShowCurrent() {
-  const ListedRecord& entry = editor_.List().records[editor_.CurrentIndex()];
-  page_->Show(entry.record, entry.undo, QtPlainText(editor_.PageText()));
+  page_->Show(editor_.Current(), QtPlainText(editor_.PageText()));
   page_->EnablePaging(editor_.CanPageUp(), editor_.CanPageDown());
   page_->EnablePaste(editor_.HasClipboard());
   UpdateTitle();

@@ -133,11 +133,11 @@ RecordPage::RecordPage(QWidget* parent) : QWidget(parent) {
   objectId_->setMaxLength(kMaxFieldText);
   setup_ = new QPlainTextEdit(this);
   setup_->setObjectName(Id(kSetupField));
-  classAndIdLabels_[0] = addField(0, "~Class:", classBox_);
-  classAndIdLabels_[3] = addField(1, "T~itle:", title_);
+  classLabel_ = addField(0, "~Class:", classBox_);
+  addField(1, "T~itle:", title_);
   addField(2, "~Location:", locationBox_);
-  classAndIdLabels_[1] = addField(3, "~Object ID:", objectId_);
-  classAndIdLabels_[2] = addField(4, "~Setup:", setup_);
+  objectIdLabel_ = addField(3, "~Object ID:", objectId_);
+  setupLabel_ = addField(4, "~Setup:", setup_);
   layout->addLayout(fields, 0, 1, 5, 1);
 
   styleGroup_ = new QGroupBox(QStringLiteral("Styles"), this);
@@ -186,7 +186,7 @@ void RecordPage::SelectText(QComboBox* box, const std::string& text) {
   box->setCurrentIndex(index);
 }
 
-void RecordPage::Show(const ObjectRecord& record, const ObjectRecord&, const QString& pageText) {
+void RecordPage::Show(const ObjectRecord& record, const QString& pageText) {
   title_->setText(QtPlainText(record.title));
   objectId_->setText(QtPlainText(record.objectId));
   SelectText(classBox_, record.className);
@@ -251,9 +251,8 @@ void RecordPage::ShowForAction(int index) {
     objectId_->setModified(true);
   }
   classBox_->setVisible(create);
-  classAndIdLabels_[0]->setVisible(create);
-  for (QWidget* widget : {static_cast<QWidget*>(objectId_), static_cast<QWidget*>(setup_),
-                          static_cast<QWidget*>(styleGroup_), classAndIdLabels_[1], classAndIdLabels_[2]})
+  classLabel_->setVisible(create);
+  for (QWidget* widget : std::initializer_list<QWidget*>{objectId_, setup_, styleGroup_, objectIdLabel_, setupLabel_})
     widget->setVisible(create || update);
   for (QCheckBox* box : styles_) box->setEnabled(true);
 }

@@ -34,7 +34,7 @@ class RecordPage : public QWidget {
   explicit RecordPage(QWidget* parent);
 
   // Shows the entry; an unknown action letter leaves the radio buttons.
-  void Show(const ObjectRecord& record, const ObjectRecord& undo, const QString& pageText);
+  void Show(const ObjectRecord& record, const QString& pageText);
   // Reads the controls into the entry; true when that changed the list.
   bool Store(ObjectRecord& record, const ObjectRecord& undo) const;
   void EnablePaging(bool up, bool down);
@@ -56,9 +56,12 @@ class RecordPage : public QWidget {
   QPlainTextEdit* setup_ = nullptr;
   QGroupBox* styleGroup_ = nullptr;
   std::array<QCheckBox*, kStyleCount> styles_{};
-  std::array<QWidget*, 4> classAndIdLabels_{};  // class label, object ID label, setup label, title label
+  QWidget* classLabel_ = nullptr;
+  QWidget* objectIdLabel_ = nullptr;
+  QWidget* setupLabel_ = nullptr;
   QLabel* pageText_ = nullptr;
   std::array<QPushButton*, 12> buttons_{};
+  // The box texts last shown or stored: a box whose text differs was changed.
   mutable std::string shownClass_, shownLocation_;
 };
 
