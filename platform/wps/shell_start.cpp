@@ -56,18 +56,17 @@ std::string ExpandBootDrive(std::string location) {
 }
 
 // A fourth key field REPLACE, UPDATE, FAIL or DELETE (any case) says what
-// the entry does; it is cut off the key. False when there is none.
-bool TakeActionField(std::string& key, InstallEntry& entry) {
+// the entry does; it is cut off the key.
+void TakeActionField(std::string& key, InstallEntry& entry) {
   const std::size_t last = key.rfind(';');
-  if (last == std::string::npos) return false;
+  if (last == std::string::npos) return;
   const std::string word = Upper(key.substr(last + 1));
   if (word == "REPLACE") entry.createFlags = CO_REPLACEIFEXISTS;
   else if (word == "UPDATE") entry.createFlags = CO_UPDATEIFEXISTS;
   else if (word == "FAIL") entry.createFlags = CO_FAILIFEXISTS;
   else if (word == "DELETE") entry.action = InstallAction::Delete;
-  else return false;
+  else return;
   key.resize(last);
-  return true;
 }
 
 std::vector<InstallEntry> ReadInstallEntries() {
@@ -89,11 +88,10 @@ std::vector<InstallEntry> ReadInstallEntries() {
     entry.title = key.substr(0, first);
     entry.className = key.substr(first + 1, second - first - 1);
     entry.location = ExpandBootDrive(key.substr(second + 1));
-    const std::string& storedKey = entry.key;
     ULONG length = 0;
-    if (PrfQueryProfileSize(HINI_USERPROFILE, kInstallObjectApp, storedKey.c_str(), &length) && length) {
+    if (PrfQueryProfileSize(HINI_USERPROFILE, kInstallObjectApp, entry.key.c_str(), &length) && length) {
       entry.setup.assign(length, '\0');
-      PrfQueryProfileData(HINI_USERPROFILE, kInstallObjectApp, storedKey.c_str(), entry.setup.data(), &length);
+      PrfQueryProfileData(HINI_USERPROFILE, kInstallObjectApp, entry.key.c_str(), entry.setup.data(), &length);
       entry.setup.resize(std::strlen(entry.setup.c_str()));
     }
     entries.push_back(std::move(entry));
