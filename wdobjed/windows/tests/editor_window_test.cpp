@@ -75,7 +75,7 @@ class EditorWindowTest : public os2::test::PrefixTest {
     os2::pm::ClearRecordedBoxes();
     window = std::make_unique<EditorWindow>(session);
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
   void TearDown() override {
     os2::pm::SetBoxAnswerer(nullptr);
@@ -132,6 +132,37 @@ TEST_F(EditorWindowTest, PagingEditingAndTheStyleCycle) {
   EXPECT_EQ(Text(257), "Shell");
   EXPECT_TRUE(window->Editor().Changed());
   EXPECT_EQ(window->Editor().List().records[1].record.styles[9], Style::Yes);
+}
+
+TEST_F(EditorWindowTest, WhatThePageKeepsAcrossCommands) {
+  // A delete record, then New: the new entry keeps the D button.
+  Click(window.get(), "315");
+  Child<QComboBox>(window.get(), "260")->setEditText("<OLD>");
+  EXPECT_FALSE(Child<QWidget>(window.get(), "259")->isVisibleTo(window.get()));
+  Press(300);
+  EXPECT_EQ(Text(287), "Page 2 of 2 ");
+  Press(306);
+  Press(307);
+  ObjectRecord removal;
+  removal.action = 'D';
+  removal.location = "<OLD>";
+  EXPECT_EQ(window->Editor().List().records[0].record, removal);
+  EXPECT_EQ(window->Editor().List().records[1].record.action, 'D');
+
+  // A class the shell does not know is kept; setup text survives a save
+  // and paging away and back.
+  Click(window.get(), "312");
+  Child<QComboBox>(window.get(), "261")->setEditText("WPNoSuchClass");
+  Child<QPlainTextEdit>(window.get(), "259")->setPlainText("A=1;\nB=2;");
+  prefix.WriteHostFile("drives/C/KEEP.OMF", "");
+  ASSERT_EQ(window->Editor().SaveAs("C:\\KEEP.OMF", FileType::ObjectMakeFile), 0u);
+  window->Command(1003);
+  Press(306);
+  Press(307);
+  EXPECT_EQ(Text(261), "WPNoSuchClass");
+  EXPECT_EQ(Child<QPlainTextEdit>(window.get(), "259")->toPlainText(), "A=1;\nB=2;");
+  EXPECT_NE(prefix.ReadHostFile("drives/C/KEEP.OMF").find("class    \"WPNoSuchClass\"\r\n"), std::string::npos);
+  EXPECT_NE(prefix.ReadHostFile("drives/C/KEEP.OMF").find("setup    \"B=2;\"\r\n"), std::string::npos);
 }
 
 TEST_F(EditorWindowTest, CutPasteUndoAndTheListSelector) {
