@@ -29,9 +29,15 @@ wdobjed::RunSession SessionOf(const wdobjed::CommandLine& line) {
   return session;
 }
 
+// Nothing is run when the file cannot be read; stderr names it.
 int RunUnattended(const wdobjed::CommandLine& line) {
-  if (line.file.empty()) return 1;
-  return wdobjed::RunObjectMakeFile(SessionOf(line), line.file) == NO_ERROR ? 0 : 1;
+  if (line.file.empty()) {
+    std::fprintf(stderr, "wdobjed: /RUN names no object make file\n");
+    return 1;
+  }
+  if (wdobjed::RunObjectMakeFile(SessionOf(line), line.file) == NO_ERROR) return 0;
+  std::fprintf(stderr, "wdobjed: cannot read the object make file %s\n", line.file.c_str());
+  return 1;
 }
 
 int RunEditor(const wdobjed::CommandLine& line) {

@@ -173,14 +173,17 @@ TEST_F(RunCommandTest, LogFilesAndTheirBanners) {
 }
 
 TEST_F(RunCommandTest, FilesThatCannotBeRunEndWithExitCodeOne) {
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"/RUN", "/LOG=C:\\BAD.LOG"},
-                                             {"/RUN:C:\\MISSING.OMF", "/LOG=C:\\BAD.LOG"},
-                                             {"/RUN:C:\\OS2", "/LOG=C:\\BAD.LOG"},
-                                             {"/RUN:Q:\\UNMAPPED.OMF", "/LOG=C:\\BAD.LOG"}}) {
-    const ProcessResult run = Wdobjed(arguments);
-    EXPECT_EQ(run.exitCode, 1) << arguments[0];
-    EXPECT_EQ(run.output, "") << arguments[0];
+  struct Case {
+    const char* run;
+    const char* named;  // what stderr names
+  } cases[] = {{"/RUN", "/RUN names no object make file"},
+               {"/RUN:C:\\MISSING.OMF", "C:\\MISSING.OMF"},
+               {"/RUN:C:\\OS2", "C:\\OS2"},
+               {"/RUN:Q:\\UNMAPPED.OMF", "Q:\\UNMAPPED.OMF"}};
+  for (const Case& c : cases) {
+    const ProcessResult run = Wdobjed({c.run, "/LOG=C:\\BAD.LOG"});
+    EXPECT_EQ(run.exitCode, 1) << c.run;
+    EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(Host("BAD.LOG")));
 }
