@@ -3,16 +3,21 @@
 // the shell's profile entries, the folders and os2ctl objects.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_texts.h"
 #include "program_run.h"
 #include "test_prefix.h"
+#include "test_processes.h"
 
 namespace wdobjed::test {
 namespace {
@@ -192,6 +197,27 @@ TEST_F(RunCommandTest, TheEditorWithoutADisplayEndsWithExitCodeOne) {
   const ProcessResult run = Wdobjed({"/NOLOGO"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+}
+
+TEST_F(RunCommandTest, TheEditorWindowEndsOnSigterm) {
+  MakeFile("ONE.OMF", "class \"WPFolder\"\ntitle \"One\"\naction U\n");
+  const char* previous = std::getenv("QT_QPA_PLATFORM");
+  const std::string kept = previous ? previous : "";
+  const fs::path shots = prefix.dir() / "shots";
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("WENDARO_SCREENSHOTS", shots.c_str(), 1);
+  const pid_t editor = os2::test::SpawnProcess({WDOBJED_PROGRAM, "/NOLOGO", "C:\\ONE.OMF"});
+  previous ? setenv("QT_QPA_PLATFORM", kept.c_str(), 1) : unsetenv("QT_QPA_PLATFORM");
+  unsetenv("WENDARO_SCREENSHOTS");
+  ASSERT_GT(editor, 0);
+  // The window is up once it has been painted (and saved as a picture).
+  for (int wait = 0; wait < 600 && !fs::exists(shots / "1000.png"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(shots / "1000.png"));
+  kill(editor, SIGTERM);
+  // Its window position is kept in the user profile when it closes.
+  EXPECT_EQ(os2::test::WaitForProcess(editor), 0);
+  EXPECT_EQ(Os2ctl({"ini", "get", "C:\\OS2\\OS2.INI", "Kessaly", "ObjectEditor"}).output.size(), 36u);
 }
 
 TEST_F(RunCommandTest, WithTheShellDownEveryRecordFails) {
