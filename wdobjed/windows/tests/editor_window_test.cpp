@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,6 +301,21 @@ TEST_F(EditorWindowTest, FileDialogsShowTheirOwnHelpAndAMissingFileIsReported) {
   ASSERT_FALSE(os2::pm::RecordedBoxes().empty());
   EXPECT_EQ(os2::pm::RecordedBoxes().back().text, "Cannot open input file.");
   EXPECT_EQ(window->windowTitle(), "Object Editor - Untitled");
+}
+
+TEST_F(EditorWindowTest, MenuItemsAreEnabledWhenTheMenuOpens) {
+  auto* paste = window->findChild<QAction*>("1053");
+  auto* run = window->findChild<QAction*>("1005");
+  auto* edit = qobject_cast<QMenu*>(paste ? paste->parent() : nullptr);
+  ASSERT_NE(edit, nullptr);
+  emit edit->aboutToShow();
+  EXPECT_FALSE(paste->isEnabled());
+  EXPECT_TRUE(run->isEnabled());
+  window->findChild<QAction*>("1052")->trigger();  // Copy
+  emit edit->aboutToShow();
+  EXPECT_TRUE(paste->isEnabled());
+  EXPECT_TRUE(Child<QAbstractButton>(window.get(), "304")->isEnabled());
+  for (const char* help : {"9400", "9200", "9300", "9100"}) EXPECT_TRUE(window->findChild<QAction*>(help)->isEnabled());
 }
 
 TEST_F(EditorWindowTest, EveryHelpPanelOfTheEditorIsInItsLibrary) {
