@@ -17,6 +17,7 @@
 // Sharing modes hold open-file-description locks, so a second writer in any
 // thread or process gets ERROR_SHARING_VIOLATION (32) while a deny-write
 // open is held, and a deny-write open fails while a writer holds the file.
+// PRN and LPT1 are the printer (printer.h), for DosOpen and DosCopy.
 APIRET DosOpen(std::string_view fileName, HFILE* file, ULONG* action, ULONG initialSize,
                ULONG attribute, ULONG openFlags, ULONG openMode, EAOP2* eaop = nullptr);
 APIRET DosClose(HFILE file);
@@ -119,6 +120,20 @@ APIRET DosExecPgm(char* failureName, LONG failureLength, ULONG flags, const char
 // the host variables listed above), else of the emulated environment: the
 // SET lines of the last system start. 203 when neither has it.
 APIRET DosScanEnv(std::string_view name, std::string* value);
+
+// --- Process exit (exit_list.cpp) ----------------------------------------------
+// Exit routines run when the process ends normally (exit, return from main),
+// on the thread that ends it, each with TC_EXIT; lower order numbers (bits
+// 8-15 of EXLST_ADD's order code) first, equal ones in the order added. A
+// routine ends with DosExitList(EXLST_EXIT, nullptr), which lets the next
+// one run. Adding a routine twice keeps one entry; removing an unknown one
+// is ERROR_INVALID_FUNCTION; another order code is ERROR_INVALID_DATA, a
+// null routine for add or remove ERROR_INVALID_PARAMETER.
+inline constexpr ULONG EXLST_ADD = 1;
+inline constexpr ULONG EXLST_REMOVE = 2;
+inline constexpr ULONG EXLST_EXIT = 3;
+using PFNEXITLIST = void (*)(ULONG reason);
+APIRET DosExitList(ULONG orderCode, PFNEXITLIST routine);
 
 // --- Modules (modules.cpp) ----------------------------------------------------
 // A module is a host shared object on an emulated drive, opened with dlopen.

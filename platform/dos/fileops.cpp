@@ -39,6 +39,7 @@
 #include "errors.h"
 #include "host_files.h"
 #include "paths.h"
+#include "printer.h"
 
 namespace os2::dos {
 namespace fs = std::filesystem;
@@ -331,6 +332,7 @@ APIRET DosCopy(std::string_view source, std::string_view target, ULONG options) 
   ResolvedPath from, to;
   if (APIRET rc = ResolvePath(source, from)) return rc;
   if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (IsPrinterDevice(target)) return from.isDirectory ? ERROR_ACCESS_DENIED : PrintHostFile(from.host);
   if (APIRET rc = ResolvePath(target, to)) return rc;
   if (APIRET rc = CheckWritable(to)) return rc;
   if (from.isDirectory) return CopyDirectory(from, to, options);

@@ -31,6 +31,7 @@
 #include "errors.h"
 #include "host_files.h"
 #include "paths.h"
+#include "printer.h"
 
 namespace os2::dos {
 namespace fs = std::filesystem;
@@ -298,6 +299,19 @@ APIRET HostPathOfFile(HFILE handle, fs::path& host) {
 
 using namespace os2::dos;
 
+// A character device: no size, no archive bit, no sharing locks.
+static APIRET OpenPrinterDevice(const OpenRequest& request, HFILE* file, ULONG* action) {
+  if (request.mode.read) return ERROR_ACCESS_DENIED;
+  auto device = std::make_shared<OpenFile>();
+  if (APIRET rc = OpenPrinter(device->owned)) return rc;
+  device->fd = device->owned.Get();
+  device->standard = true;
+  device->mode = request.mode;
+  *file = Files().Insert(std::move(device));
+  *action = FILE_EXISTED;
+  return NO_ERROR;
+}
+
 APIRET DosOpen(std::string_view fileName, HFILE* file, ULONG* action, ULONG initialSize,
                ULONG attribute, ULONG openFlags, ULONG openMode, EAOP2* eaop) {
   if (!file || !action) return ERROR_INVALID_PARAMETER;
@@ -306,6 +320,8 @@ APIRET DosOpen(std::string_view fileName, HFILE* file, ULONG* action, ULONG init
   request.initialSize = initialSize;
   request.attributes = attribute;
   request.eaop = eaop;
+
+  if (IsPrinterDevice(fileName)) return OpenPrinterDevice(request, file, action);
 
   std::shared_ptr<OpenFile> opened;
   ULONG taken = 0;

@@ -52,6 +52,7 @@ struct SystemConfig {
   bool shellRunning = true;
   CountryFormats country;
   std::map<char, DriveConfig> drives;  // upper-case letters
+  std::filesystem::path printer;       // absolute; empty: <prefix>/printer/LPT1.PRN
   std::map<std::string, std::string> otherKeys;
 
   const DriveConfig* Drive(char letter) const;

@@ -196,6 +196,10 @@ static void ApplyKey(Reader& reader, const std::string& value) {
     Take(reader, value, ParseYesNo(value), country.clock24, "yes or no");
   } else if (key == "time_separator") {
     Take(reader, value, ParseSeparator(value), country.timeSeparator, "one character, such as : or .");
+  } else if (key == "printer") {
+    // The host file PRN and LPT1 append to; relative to the prefix.
+    const fs::path host = value;
+    config.printer = host.is_absolute() ? host : reader.prefix / host;
   } else if (!ApplyDriveKey(reader, value)) {
     reader.Problem(ConfigProblem::Kind::Warning, "unknown key (kept as it is)");
     config.otherKeys[key] = value;
@@ -305,6 +309,10 @@ std::string FormatSystemConfig(const fs::path& prefix, const SystemConfig& confi
       << "time_24h = " << YesNo(config.country.clock24) << "\n"
       << "time_separator = " << config.country.timeSeparator << "\n";
   for (const auto& [letter, drive] : config.drives) FormatDrive(out, prefix, letter, drive);
+  out << "\n# The host file that the devices PRN and LPT1 append to (relative to the\n"
+      << "# prefix, or absolute).\n"
+      << "printer = " << (config.printer.empty() ? std::string("printer/LPT1.PRN") : DriveDirText(prefix, config.printer))
+      << "\n";
   if (!config.otherKeys.empty()) out << "\n# Keys this version does not know, kept as they were.\n";
   for (const auto& [key, value] : config.otherKeys) out << key << " = " << value << "\n";
   return out.str();

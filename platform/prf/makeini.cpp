@@ -1,5 +1,6 @@
 #include "makeini.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -183,6 +184,9 @@ class ScriptRunner {
       strings.push_back(token.text);
       ++at_;
     }
+    // A line of one empty string is a placeholder some writers leave in a
+    // block; it asks for nothing.
+    if (!bad && strings.size() == 1 && strings[0].empty()) return;
     if (bad || strings.size() < 2 || strings.size() > 3) {
       Error(line, "expected \"application\" \"key\" \"value\" or \"application\" \"key\"");
       return;
@@ -228,6 +232,8 @@ int BuildProfileFromScript(std::string_view profilePath, std::string_view script
     std::fprintf(stderr, "makeini: cannot read %.*s\n", static_cast<int>(scriptPath.size()), scriptPath.data());
     return 1;
   }
+  // A NUL byte ends the script, as it ends a text in memory.
+  script.resize(std::min(script.find('\0'), script.size()));
   std::vector<Token> tokens = ScriptLexer(script).Tokens();
   std::string profileName(profilePath);
   HINI profile = PrfOpenProfile(0, profileName.c_str());

@@ -24,9 +24,13 @@ namespace os2::wps {
 
 namespace {
 
+enum class InstallAction { Create, Delete };
+
 struct InstallEntry {
   std::string key;  // as stored, to remove it
   std::string title, className, location, setup;
+  InstallAction action = InstallAction::Create;
+  ULONG createFlags = CO_UPDATEIFEXISTS;
 };
 
 std::string Upper(std::string text) {
@@ -52,6 +56,20 @@ std::string ExpandBootDrive(std::string location) {
   return location;
 }
 
+// A fourth key field REPLACE, UPDATE, FAIL or DELETE (any case) says what
+// the entry does; it is cut off the key.
+void TakeActionField(std::string& key, InstallEntry& entry) {
+  const std::size_t last = key.rfind(';');
+  if (last == std::string::npos) return;
+  const std::string word = Upper(key.substr(last + 1));
+  if (word == "REPLACE") entry.createFlags = CO_REPLACEIFEXISTS;
+  else if (word == "UPDATE") entry.createFlags = CO_UPDATEIFEXISTS;
+  else if (word == "FAIL") entry.createFlags = CO_FAILIFEXISTS;
+  else if (word == "DELETE") entry.action = InstallAction::Delete;
+  else return;
+  key.resize(last);
+}
+
 std::vector<InstallEntry> ReadInstallEntries() {
   std::vector<InstallEntry> entries;
   ULONG size = 0;
@@ -59,18 +77,22 @@ std::vector<InstallEntry> ReadInstallEntries() {
   std::string names(size, '\0');
   PrfQueryProfileData(HINI_USERPROFILE, kInstallObjectApp, nullptr, names.data(), &size);
   for (std::size_t at = 0; at < names.size() && names[at];) {
-    std::string key = names.c_str() + at;
-    at += key.size() + 1;
+    InstallEntry entry;
+    entry.key = names.c_str() + at;
+    at += entry.key.size() + 1;
+    std::string key = entry.key;
+    TakeActionField(key, entry);
     // The title may hold ";": class and location are the last two fields.
     std::size_t second = key.rfind(';');
     std::size_t first = second == std::string::npos || second == 0 ? std::string::npos : key.rfind(';', second - 1);
     if (first == std::string::npos) continue;
-    InstallEntry entry{key, key.substr(0, first), key.substr(first + 1, second - first - 1),
-                       ExpandBootDrive(key.substr(second + 1)), {}};
+    entry.title = key.substr(0, first);
+    entry.className = key.substr(first + 1, second - first - 1);
+    entry.location = ExpandBootDrive(key.substr(second + 1));
     ULONG length = 0;
-    if (PrfQueryProfileSize(HINI_USERPROFILE, kInstallObjectApp, key.c_str(), &length) && length) {
+    if (PrfQueryProfileSize(HINI_USERPROFILE, kInstallObjectApp, entry.key.c_str(), &length) && length) {
       entry.setup.assign(length, '\0');
-      PrfQueryProfileData(HINI_USERPROFILE, kInstallObjectApp, key.c_str(), entry.setup.data(), &length);
+      PrfQueryProfileData(HINI_USERPROFILE, kInstallObjectApp, entry.key.c_str(), entry.setup.data(), &length);
       entry.setup.resize(std::strlen(entry.setup.c_str()));
     }
     entries.push_back(std::move(entry));
@@ -124,8 +146,15 @@ void InstallObjects(StartReport* report) {
   }
   for (const InstallEntry& entry : entries) {
     if (IsDesktopClass(entry.className)) continue;
+    if (entry.action == InstallAction::Delete) {
+      HOBJECT object = WinQueryObject(entry.location.c_str());
+      if (object && WinDestroyObject(object)) continue;
+      std::fprintf(stderr, "shell: cannot delete %s\n", entry.key.c_str());
+      Note(&report->failed, entry.key);
+      continue;
+    }
     HOBJECT object = WinCreateObject(entry.className.c_str(), entry.title.c_str(), entry.setup.c_str(),
-                                     entry.location.c_str(), CO_UPDATEIFEXISTS);
+                                     entry.location.c_str(), entry.createFlags);
     if (!object) std::fprintf(stderr, "shell: cannot create %s\n", entry.key.c_str());
     Note(object ? &report->created : &report->failed, entry.key);
   }

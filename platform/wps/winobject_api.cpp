@@ -231,3 +231,14 @@ BOOL WinRestoreWindowPos(PCSZ app, PCSZ key, HWND window) {
     return Failed(PMERR_INVALID_PARAMETER);
   return set(window, &position);
 }
+
+ULONG WinQueryTaskSizePos(HAB, ULONG, SWP* position) {
+  if (!position) return ERROR_INVALID_PARAMETER;
+  *position = SWP{};
+  position->fl = SWP_SIZE | SWP_MOVE;
+  position->x = 32;
+  position->y = 32;
+  position->cx = 640;
+  position->cy = 480;
+  return NO_ERROR;
+}

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "dos/os2def.h"
+#include "pm/pmbase.h"
 #include "wptypes.h"
 
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ location, ULONG flags);
@@ -55,6 +56,11 @@ BOOL WinEnumObjectClasses(POBJCLASS buffer, ULONG* size);
 // application and key. The window layer tells where a window is.
 BOOL WinStoreWindowPos(PCSZ app, PCSZ key, HWND window);
 BOOL WinRestoreWindowPos(PCSZ app, PCSZ key, HWND window);
+
+// Where a new program's main window goes when it keeps no position of its
+// own: the shell's default place, 640 x 480 at (32, 32) from the screen's
+// bottom left, with fl = SWP_SIZE | SWP_MOVE. 0, or 87 for a null record.
+ULONG WinQueryTaskSizePos(HAB hab, ULONG processId, SWP* position);
 
 namespace os2::wps {
 using QueryWindowPos = BOOL (*)(HWND window, SWP* position);

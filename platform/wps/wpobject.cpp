@@ -213,8 +213,11 @@ BOOL WPObject::wpFree() {
     os2::pm::SetLastError(PMERR_INVALID_OBJECT);
     return FALSE;
   }
+  // Whether the ID names this object can only be told while its storage
+  // exists; afterwards the ID would stay behind, naming nothing.
+  const bool ownsId = !objectId_.empty() && os2::wps::ObjectOfId(objectId_) == handle_;
   if (RemoveStorage() != NO_ERROR) return FALSE;
-  if (!objectId_.empty() && os2::wps::ObjectOfId(objectId_) == handle_) os2::wps::RemoveObjectId(objectId_);
+  if (ownsId) os2::wps::RemoveObjectId(objectId_);
   wpUnInitData();
   os2::wps::ForgetObject(this);
   return TRUE;

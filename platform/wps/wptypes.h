@@ -109,6 +109,8 @@ struct SWP {  // a window position record: 36 bytes
   ULONG ulReserved2 = 0;
 };
 static_assert(sizeof(SWP) == 36);
+inline constexpr ULONG SWP_SIZE = 0x0001;  // SWP.fl: cx and cy count
+inline constexpr ULONG SWP_MOVE = 0x0002;  // SWP.fl: x and y count
 
 struct PROGDETAILS {
   ULONG Length = sizeof(PROGDETAILS);

@@ -76,6 +76,15 @@ TEST_F(MakeIniTest, BadLinesAreSkippedAndReported) {
   EXPECT_EQ(BuildProfileFromScript("C:\\OS2\\NEW.INI", "C:\\OS2\\MISSING.RC"), 1);
 }
 
+TEST_F(MakeIniTest, EmptyStringLinesAndATrailingNulAreNoErrors) {
+  EXPECT_EQ(Build(std::string("STRINGTABLE\r\nBEGIN\r\n  \"\"\r\n  \"\"\r\nEND\r\n"
+                              "STRINGTABLE REPLACEMODEOFF\r\nBEGIN\r\n  \"A\" \"k\" \"v\" \r\nEND\r\n") +
+                  '\0' + "garbage \"B\" \"k\" \"v\""),
+            0);
+  EXPECT_EQ(Entry(nullptr, nullptr), List({"A"}));
+  EXPECT_EQ(Entry("A", "k"), Str("v"));
+}
+
 TEST_F(MakeIniTest, ToolTakesProfileAndScript) {
   prefix.WriteHostFile("drives/C/OS2/TOOL.RC", "STRINGTABLE\nBEGIN\n\"A\" \"k\" \"v\"\nEND\n");
   std::string command = std::string(MAKEINI_PATH) + " 'C:\\OS2\\TOOL.INI' 'C:\\OS2\\TOOL.RC'";

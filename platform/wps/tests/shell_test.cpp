@@ -141,6 +141,18 @@ TEST_F(ShellTest, DestroyRemovesStorageAndRespectsNoDelete) {
   EXPECT_EQ(WinGetLastError(0) & 0xFFFF, PMERR_OBJECT_NOT_FOUND);
 }
 
+TEST_F(ShellTest, DestroyLeavesNoObjectIdBehind) {
+  HOBJECT folder = WinCreateObject("WPFolder", "Gone", "OBJECTID=<GONE>;", "<WP_DESKTOP>", 0);
+  HOBJECT program = MakeProgram("Gone too", "OBJECTID=<GONE_TOO>;");
+  ASSERT_NE(folder, 0u);
+  ASSERT_NE(program, 0u);
+  ASSERT_TRUE(WinDestroyObject(folder));
+  ASSERT_TRUE(WinDestroyObject(program));
+  ULONG size = 0;
+  EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kLocationApp, "<GONE>", &size));
+  EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kLocationApp, "<GONE_TOO>", &size));
+}
+
 TEST_F(ShellTest, SetDataChangesTheStoredObject) {
   HOBJECT object = MakeProgram("Viewer", "EXENAME=V.EXE;");
   ASSERT_TRUE(WinSetObjectData(object, "TITLE=Big Viewer;NOMOVE=YES;CCVIEW=NO;"));
@@ -482,6 +494,43 @@ TEST_F(ShellTest, IconDataIntoABareIconInfoStaysInsideIt) {
   EXPECT_EQ(object->wpQueryIconData(info), needed);
   ASSERT_NE(info->pszFileName, nullptr);
   EXPECT_STREQ(info->pszFileName, "C:\\APPS\\PAINTER.ICO");
+}
+
+// The fourth key field of an install entry says what the shell start does.
+TEST_F(ShellTest, InstallEntriesWithAnActionField) {
+  ASSERT_NE(MakeProgram("Old", "EXENAME=OLD.EXE;OBJECTID=<P_REPLACED>;"), 0u);
+  ASSERT_NE(MakeProgram("Kept", "EXENAME=KEPT.EXE;OBJECTID=<P_FAILED>;"), 0u);
+  ASSERT_NE(MakeProgram("Doomed", "OBJECTID=<P_DOOMED>;"), 0u);
+  ASSERT_NE(MakeProgram("Updated", "EXENAME=A.EXE;OBJECTID=<P_UPDATED>;"), 0u);
+  struct Entry {
+    const char* key;
+    const char* setup;
+  } entries[] = {
+      {"New;WPProgram;<WP_DESKTOP>;replace", "EXENAME=NEW.EXE;OBJECTID=<P_REPLACED>;"},
+      {"Other;WPProgram;<WP_DESKTOP>;FAIL", "EXENAME=OTHER.EXE;OBJECTID=<P_FAILED>;"},
+      {"Doomed;WPProgram;<P_DOOMED>;Delete", ""},
+      {"Updated;WPProgram;<WP_DESKTOP>;UPDATE", "PARAMETERS=/X;OBJECTID=<P_UPDATED>;"},
+      {"A;title;WPFolder;<WP_DESKTOP>;REPLACE", "OBJECTID=<P_SEMICOLON>;"},
+  };
+  for (const Entry& entry : entries)
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, kInstallObjectApp, entry.key, entry.setup));
+  StartReport report;
+  ASSERT_TRUE(StartShell(&report));
+  EXPECT_EQ(report.failed, std::vector<std::string>{"Other;WPProgram;<WP_DESKTOP>;FAIL"});
+
+  auto setupOf = [&](const char* id) {
+    auto* program = Object<WPProgram>(WinQueryObject(id));
+    return program ? ProgramSetup(program) : std::string("<none>");
+  };
+  EXPECT_NE(setupOf("<P_REPLACED>").find("EXENAME=NEW.EXE;"), std::string::npos);
+  EXPECT_NE(setupOf("<P_FAILED>").find("EXENAME=KEPT.EXE;"), std::string::npos);
+  const std::string updated = setupOf("<P_UPDATED>");
+  EXPECT_NE(updated.find("EXENAME=A.EXE;"), std::string::npos) << updated;
+  EXPECT_NE(updated.find("PARAMETERS=/X;"), std::string::npos) << updated;
+  EXPECT_EQ(WinQueryObject("<P_DOOMED>"), 0u);
+  EXPECT_TRUE(fs::is_directory(prefix.DriveDir('C') / "Desktop" / "A;title"));
+  ULONG size = 0;
+  EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kInstallObjectApp, nullptr, &size) && size > 1);
 }
 
 // A profile pair made the way a new system makes it, switched to with PrfReset.
