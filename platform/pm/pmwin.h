@@ -20,6 +20,7 @@
 
 #include "dos/os2def.h"
 #include "pm/pmbase.h"
+#include "wps/wptypes.h"  // SWP, SWP_SIZE, SWP_MOVE
 
 // --- Window handles and message parameters ---------------------------------------
 // A window handle names a QWidget (windows.h maps them) or a help instance.
@@ -63,8 +64,6 @@ MRESULT WinSendMsg(HWND window, ULONG message, MPARAM mp1, MPARAM mp2);
 // The SWP flags of the positions WinStoreWindowPos keeps (wps/winobject_api.h);
 // the session answers and applies them for its windows. SWP's x and y are
 // the frame's lower left corner, y counted from the bottom of the screen.
-inline constexpr ULONG SWP_SIZE = 0x0001;
-inline constexpr ULONG SWP_MOVE = 0x0002;
 inline constexpr ULONG SWP_ZORDER = 0x0004;
 inline constexpr ULONG SWP_SHOW = 0x0008;
 inline constexpr ULONG SWP_HIDE = 0x0010;

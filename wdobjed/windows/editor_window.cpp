@@ -56,30 +56,6 @@ const HELPTABLE kHelpTable[] = {
     {0, nullptr, 0},
 };
 
-// The window layer tells the shell where windows are, for WinStoreWindowPos.
-BOOL QueryPosition(HWND window, SWP* position) {
-  QWidget* widget = os2::pm::WidgetOf(window);
-  if (!widget || !position) return FALSE;
-  const QRect frame = widget->frameGeometry();
-  const QRect screen = widget->screen() ? widget->screen()->geometry() : QRect();
-  *position = SWP{};
-  position->fl = SWP_SIZE | SWP_MOVE;
-  position->x = frame.x();
-  position->y = screen.height() - frame.y() - frame.height();
-  position->cx = frame.width();
-  position->cy = frame.height();
-  position->hwnd = window;
-  return TRUE;
-}
-BOOL SetPosition(HWND window, const SWP* position) {
-  QWidget* widget = os2::pm::WidgetOf(window);
-  if (!widget || !position) return FALSE;
-  const QRect screen = widget->screen() ? widget->screen()->geometry() : QRect();
-  widget->resize(position->cx, position->cy);
-  widget->move(position->x, screen.height() - position->y - position->cy);
-  return TRUE;
-}
-
 // The file dialogs' Help buttons show the editor's own panels for them.
 HWND fileDialogHelp = NULLHANDLE;
 constexpr USHORT kOpenHelpPanel = 10104;
@@ -108,7 +84,6 @@ QAction* MenuItem(QMenu* menu, const char* text, int id, EditorWindow* window) {
 
 EditorWindow::EditorWindow(RunSession& session) : session_(session), runWindows_(this) {
   setObjectName(QStringLiteral("1000"));
-  os2::wps::SetWindowPositionAccess(&QueryPosition, &SetPosition);
   page_ = new RecordPage(this);
   setCentralWidget(page_);
   connect(page_, &RecordPage::Command, this, &EditorWindow::Command);
