@@ -54,7 +54,7 @@ StartResult StartOperation(HAB hab, Interaction& ui, Operation operation) {
   return StartResult::Ended;
 }
 
-int Dispatch(HAB hab, RunState& state) {
+int Dispatch(HAB hab, RunState& state, WindowFactory makeWindows) {
   if (state.operation != Operation::None && state.unattended) {
     UnattendedInteraction ui(hab);
     const StartResult started = StartOperation(hab, ui, state.operation);
@@ -62,19 +62,20 @@ int Dispatch(HAB hab, RunState& state) {
     return started == StartResult::Running ? EndOfRun() : 0;
   }
 
-  WindowlessInteraction ui;
-  if (state.showLogo) ui.ShowProductInformation(state.versionLine);
+  const std::unique_ptr<Interaction> ui = makeWindows ? makeWindows(hab) : nullptr;
+  if (!ui) return 1;
+  if (state.showLogo) ui->ShowProductInformation(state.versionLine);
   if (state.operation != Operation::None) {
-    StartOperation(hab, ui, state.operation);
-    return ui.NeededWindows() ? 1 : 0;
+    StartOperation(hab, *ui, state.operation);
+    return 0;
   }
   state.unattended = 0;
-  return ui.RunMainWindow(hab) ? 0 : 1;
+  return ui->RunMainWindow(hab) ? 0 : 1;
 }
 
 }  // namespace
 
-int RunWddesk(int argc, const char* const* argv) {
+int RunWddesk(int argc, const char* const* argv, WindowFactory makeWindows) {
   RunState& state = TheRunState();
   WorkplaceSettings& settings = TheWorkplaceSettings();
   FindBootDrive(state);
@@ -90,7 +91,7 @@ int RunWddesk(int argc, const char* const* argv) {
   state.versionLine = VersionLine(hab);
   LoadStationName();
 
-  const int exitCode = Dispatch(hab, state);
+  const int exitCode = Dispatch(hab, state, makeWindows);
 
   CloseSettingsProfile();
   WinTerminate(hab);

@@ -23,6 +23,9 @@ struct RunState {
   BOOL unattended = 0;  // /NOPROMPT; cleared before the main window opens
   BOOL showLogo = 1;    // cleared by /NOLOGO and /NOPROMPT
   Operation operation = Operation::None;  // the last operation switch wins
+  // /KEEPCONFIG: this run's operation leaves CONFIG.SYS alone, whatever
+  // UpdateConfigSys says; the setting itself is not touched (switch icons).
+  BOOL keepConfigSys = 0;
 
   // Values from the command line (or an on-line workplace) waiting for the
   // reset and create dialogs.

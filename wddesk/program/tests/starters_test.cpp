@@ -21,7 +21,7 @@ class SelectingInteraction final : public Interaction {
  public:
   explicit SelectingInteraction(std::string selected) : selected_(std::move(selected)) {}
 
-  ULONG MessageBox(std::optional<std::string_view>, std::string_view, ULONG) override { return MBID_NO; }
+  ULONG MessageBox(std::optional<std::string_view>, std::string_view, ULONG, ULONG, ULONG) override { return MBID_NO; }
   void Alarm(LONG) override {}
   ProgressQueue* OpenProgressWindow() override { return nullptr; }
   void RunProgressWindow(ProgressQueue&) override {}

@@ -1,0 +1,81 @@
+#include "window_interaction.h"
+
+#include <QApplication>
+
+#include "engine/strings.h"
+#include "main_window.h"
+#include "pm_calls.h"
+#include "product_information.h"
+#include "progress_window.h"
+#include "settings_dialogs.h"
+
+namespace wddesk::windows {
+
+WindowInteraction::WindowInteraction() = default;
+WindowInteraction::~WindowInteraction() = default;
+
+QWidget* WindowInteraction::Owner() const { return main_.get(); }
+
+ULONG WindowInteraction::MessageBox(std::optional<std::string_view> caption, std::string_view text, ULONG id,
+                                    ULONG helpId, ULONG style) {
+  return MessageBoxFor(Owner(), caption, text, id, helpId, style);
+}
+
+void WindowInteraction::Alarm(LONG kind) { windows::Alarm(kind); }
+
+ProgressQueue* WindowInteraction::OpenProgressWindow() {
+  progress_ = std::make_unique<ProgressWindow>(Owner());
+  progress_->show();
+  return &progress_->Queue();
+}
+
+void WindowInteraction::RunProgressWindow(ProgressQueue&) {
+  if (progress_) progress_->exec();
+}
+
+void WindowInteraction::DestroyProgressWindow() { progress_.reset(); }
+
+BOOL WindowInteraction::RunResetDialog(RunState& state) { return windows::RunResetDialog(Owner(), state) == kDialogOk; }
+
+BOOL WindowInteraction::RunCreateDialog(RunState& state) {
+  return windows::RunCreateDialog(Owner(), state) == kDialogOk;
+}
+
+std::optional<std::string> WindowInteraction::AskWorkplaceName(std::string_view defaultName) {
+  return RunWorkplaceNameDialog(Owner(), NameDialogUse::NewWorkplace, defaultName);
+}
+
+void WindowInteraction::ShowProductInformation(std::string_view versionLine) {
+  windows::ShowProductInformation(nullptr, versionLine, ProductForm::StartUp);
+}
+
+std::optional<ArchiveListEntry> WindowInteraction::SelectedArchiveEntry() {
+  return main_ ? main_->SelectedArchiveEntry() : std::nullopt;
+}
+
+std::optional<std::string> WindowInteraction::SelectedOnlineWorkplace() {
+  return main_ ? main_->SelectedOnlineWorkplace() : std::nullopt;
+}
+
+void WindowInteraction::RefreshOnlineList() {
+  if (main_) main_->FillOnlineList();
+}
+
+BOOL WindowInteraction::RunMainWindow(HAB hab) {
+  main_ = std::make_unique<MainWindow>(hab, *this);
+  CentreWindow(main_.get());
+  if (!CreateHelpInstance())
+    ShowMessage(*this, std::nullopt, std::nullopt, kStrHelpNotAvailable, 0, MB_OK | MB_ERROR | MB_MOVEABLE, WA_ERROR);
+  AssociateHelp(main_.get());
+  QApplication::exec();
+  main_.reset();
+  DestroyHelpInstance();
+  return TRUE;
+}
+
+std::unique_ptr<Interaction> MakeWindows(HAB) {
+  if (!OpenWindowSession()) return nullptr;
+  return std::make_unique<WindowInteraction>();
+}
+
+}  // namespace wddesk::windows
