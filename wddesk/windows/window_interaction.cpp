@@ -61,15 +61,24 @@ void WindowInteraction::RefreshOnlineList() {
   if (main_) main_->FillOnlineList();
 }
 
-BOOL WindowInteraction::RunMainWindow(HAB hab) {
+MainWindow& WindowInteraction::OpenMainWindow(HAB hab) {
   main_ = std::make_unique<MainWindow>(hab, *this);
   CentreWindow(main_.get());
   if (!CreateHelpInstance())
     ShowMessage(*this, std::nullopt, std::nullopt, kStrHelpNotAvailable, 0, MB_OK | MB_ERROR | MB_MOVEABLE, WA_ERROR);
   AssociateHelp(main_.get());
-  QApplication::exec();
+  return *main_;
+}
+
+void WindowInteraction::CloseMainWindow() {
   main_.reset();
   DestroyHelpInstance();
+}
+
+BOOL WindowInteraction::RunMainWindow(HAB hab) {
+  OpenMainWindow(hab);
+  QApplication::exec();
+  CloseMainWindow();
   return TRUE;
 }
 

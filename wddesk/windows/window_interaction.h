@@ -34,6 +34,10 @@ class WindowInteraction final : public Interaction {
   void RefreshOnlineList() override;
   BOOL RunMainWindow(HAB hab) override;
 
+  // The main window shown, with the help instance (what RunMainWindow
+  // does before it runs the message loop).
+  MainWindow& OpenMainWindow(HAB hab);
+  void CloseMainWindow();
   MainWindow* Main() const { return main_.get(); }
 
  private:
