@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialog_parts.h"
+#include "window_helpers.h"
 #include "engine/strings.h"
 #include "interaction.h"
 #include "settings/settings_profile.h"
@@ -43,7 +44,7 @@ void RemoveSelected(QDialog& dialog, QListView* view, QStringListModel* model) {
   const std::string file = Local8(selected.data().toString()).substr(0, 260);
   const std::string text = FormatWddeskString(kStrConfirmRemoveBackupFile, file.c_str()).value_or("");
   const std::string caption = Local8(StringText(kStrRemoveBackupFileTitle));
-  if (MessageBoxFor(&dialog, caption, text, kStrConfirmRemoveBackupFile, 0,
+  if (MessageBoxFor(&dialog, caption, text, kStrConfirmRemoveBackupFile,
                     MB_YESNO | MB_WARNING | MB_DEFBUTTON2 | MB_MOVEABLE) == MBID_YES)
     model->removeRow(selected.row());
 }
@@ -83,7 +84,7 @@ ULONG RunAdditionalFilesDialog(QWidget* owner) {
     model->setStringList(StoredBackupFiles());
   });
 
-  if (dialog.exec() != QDialog::Accepted) return kDialogCancel;
+  if (RunDialog(dialog) != DID_OK) return kDialogCancel;
   StoreBackupFiles(model->stringList());
   return kDialogOk;
 }
@@ -106,7 +107,7 @@ ULONG RunFileSpecificationDialog(QWidget* owner, FileDialogRequest& request) {
   // Closing from the system menu counts as OK; only Cancel answers 2.
   bool cancelled = false;
   QObject::connect(FindButton(&dialog, 2), &QPushButton::clicked, &dialog, [&] { cancelled = true; });
-  dialog.exec();
+  RunDialog(dialog);
   request.fullFile = Local8(name->text());
   return cancelled ? kDialogCancel : kDialogOk;
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "pm/windows.h"
 #include "pm_calls.h"
 #include "window_texts.h"
 
@@ -56,8 +57,7 @@ WddeskDialog::~WddeskDialog() {
 void WddeskDialog::ConnectButtons(ULONG helpButtonId) {
   if (QPushButton* ok = FindButton(this, 1)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   if (QPushButton* cancel = FindButton(this, 2)) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  if (QPushButton* help = FindButton(this, helpButtonId))
-    connect(help, &QPushButton::clicked, this, [this, helpButtonId] { ShowControlHelp(this, helpButtonId); });
+  os2::pm::MakeHelpButton(FindButton(this, helpButtonId));
 }
 
 }  // namespace wddesk::windows

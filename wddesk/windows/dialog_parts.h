@@ -34,7 +34,8 @@ class WddeskDialog : public QDialog {
  public:
   WddeskDialog(QWidget* owner, ULONG id, const QString& title, BOOL withHelp = TRUE);
   ~WddeskDialog() override;
-  // Connects button 1 to accept, 2 to reject and the help button to help.
+  // Connects button 1 to accept, 2 to reject, and makes the help button
+  // show the dialog's help.
   void ConnectButtons(ULONG helpButtonId);
 
  private:

@@ -71,7 +71,7 @@ class DirectoryDialog {
     QObject::connect(FindButton(&dialog_, 1), &QPushButton::clicked, &dialog_, [this] { request_.result = kDialogOk; });
     QObject::connect(FindButton(&dialog_, 2), &QPushButton::clicked, &dialog_,
                      [this] { request_.result = kDialogCancel; });
-    dialog_.exec();
+    RunDialog(dialog_);
     request_.fullFile = Local8(entry_->text()).substr(0, kPathLimit - 1);
     return request_.result;
   }

@@ -275,7 +275,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
-  QApplication::quit();
+  WinPostMsg(HWND_DESKTOP, WM_QUIT, MPVOID, MPVOID);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

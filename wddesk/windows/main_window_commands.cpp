@@ -146,7 +146,7 @@ void MainWindow::Help(ULONG id) {
     case 114: request = HelpRequest::UsingHelp; break;
     default: return;
   }
-  if (!HelpInstanceExists()) return;
+  if (!HelpInstance()) return;
   if (!ShowHelp(request))
     ShowMessage(ui_, std::nullopt, std::nullopt, kStrHelpPanelFailed, 0, MB_OK | MB_ERROR, WA_ERROR);
 }

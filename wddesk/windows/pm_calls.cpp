@@ -1,209 +1,164 @@
 #include "pm_calls.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <mutex>
-#include <sstream>
 #include <vector>
 
+#include "engine/progress.h"
+#include "engine/strings.h"
 #include "help_table.h"
 #include "interaction.h"
-#include "prf/prf.h"
+#include "pm/session.h"
+#include "pm/windows.h"
 #include "window_texts.h"
 
 namespace wddesk::windows {
 
-namespace {
+using namespace os2::pm;
 
-bool HasDisplay() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-    if (const char* value = std::getenv(name); value && *value) return true;
-  return false;
-}
-
-std::mutex alarmsMutex;
-std::vector<LONG> alarms;
-
-}  // namespace
+// --- The session -------------------------------------------------------------------
 
 BOOL OpenWindowSession() {
-  if (QApplication::instance()) return TRUE;
-  if (!HasDisplay()) {
-    std::fprintf(stderr, "wddesk: there is no display to show windows on; runs with /NOPROMPT need none\n");
-    return FALSE;
-  }
-  static int argc = 1;
-  static char name[] = "wddesk";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  if (!os2::pm::OpenWindowSession("wddesk")) return FALSE;
+  // Runs on the main thread; the progress window waits for the operation's
+  // end and then closes by itself.
+  SetEndHandler([] { RequestStop(); });
   return TRUE;
 }
 
-BOOL SessionEnding() { return FALSE; }
+ULONG RunDialog(QDialog& dialog) { return RunModalDialog(dialog) == DID_OK ? DID_OK : DID_CANCEL; }
+
+// --- Boxes and alarms ------------------------------------------------------------------
 
 ULONG MessageBoxFor(QWidget* owner, std::optional<std::string_view> caption, std::string_view text, ULONG id,
-                    ULONG, ULONG style) {
-  QDialog box(owner);
-  box.setObjectName(IdName(id));
-  box.setWindowTitle(caption && !caption->empty() ? FromLocal8(std::string(*caption)) : QString("Wendaro"));
-  auto* layout = new QVBoxLayout(&box);
-  QString shown = FromLocal8(std::string(text));
-  shown.remove('\r');
-  layout->addWidget(new QLabel(shown, &box));
-  auto* row = new QHBoxLayout;
-  ULONG result = MBID_CANCEL;
-  auto add = [&](const char* label, ULONG value) {
-    auto* button = new QPushButton(label, &box);
-    button->setObjectName(IdName(value));
-    QObject::connect(button, &QPushButton::clicked, &box, [&box, &result, value] {
-      result = value;
-      box.accept();
-    });
-    row->addWidget(button);
-    return button;
-  };
-  switch (style & 0x000F) {
-    case MB_YESNO:
-      add("~Yes", MBID_YES);
-      add("~No", MBID_NO);
-      result = MBID_NO;
-      break;
-    case MB_CANCEL: add("Cancel", MBID_CANCEL); break;
-    default:
-      add("OK", MBID_OK);
-      result = MBID_OK;
-      break;
-  }
-  layout->addLayout(row);
-  box.exec();
-  return result;
+                    ULONG style) {
+  std::string title;
+  if (caption)
+    title = *caption;
+  else if (style & MB_MOVEABLE)
+    title = Local8(StringText(kStrProductTitle, 80));
+  const std::string shown(text);
+  return WinMessageBox(HWND_DESKTOP, WinHandleOf(owner), shown.c_str(),
+                       caption || (style & MB_MOVEABLE) ? title.c_str() : nullptr, id, style);
 }
 
-void Alarm(LONG kind) {
-  {
-    std::lock_guard lock(alarmsMutex);
-    alarms.push_back(kind);
-  }
-  if (PrfQueryProfileInt(HINI_PROFILE, "PM_ControlPanel", "Beep", 1) != 0) QApplication::beep();
-}
+void Alarm(LONG kind) { WinAlarm(HWND_DESKTOP, static_cast<ULONG>(kind)); }
 
-std::vector<LONG> TakeRecordedAlarms() {
-  std::lock_guard lock(alarmsMutex);
-  return std::exchange(alarms, {});
-}
+// --- The standard file dialog ------------------------------------------------------------
 
 BOOL ChooseFile(QWidget* owner, FileDialogRequest& request) {
-  QDialog dialog(owner);
-  dialog.setObjectName("filedlg");
-  dialog.setWindowTitle(FromLocal8(request.title));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* name = new QLineEdit(FromLocal8(request.fullFile), &dialog);
-  name->setObjectName("258");
-  layout->addWidget(name);
-  auto* ok = new QPushButton(request.okText.empty() ? QString("OK") : FromLocal8(request.okText), &dialog);
-  ok->setObjectName("1");
-  auto* cancel = new QPushButton("Cancel", &dialog);
-  cancel->setObjectName("2");
-  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-  layout->addWidget(ok);
-  layout->addWidget(cancel);
-  CentreWindow(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return FALSE;
-  request.fullFile = Local8(name->text());
+  FILEDLG dialog;
+  dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG | (request.help ? FDS_HELPBUTTON : 0);
+  dialog.pszTitle = request.title.empty() ? nullptr : request.title.c_str();
+  dialog.pszOKButton = request.okText.empty() ? nullptr : request.okText.c_str();
+  request.fullFile.copy(dialog.szFullFile, sizeof dialog.szFullFile - 1);
+  if (!WinFileDlg(HWND_DESKTOP, WinHandleOf(owner), &dialog) || dialog.lReturn != DID_OK) return FALSE;
+  request.fullFile = dialog.szFullFile;
   return TRUE;
 }
 
-// --- Help -----------------------------------------------------------------------------
+// --- Help --------------------------------------------------------------------------------
 
 namespace {
 
-struct HelpState {
-  bool exists = false;
-  QWidget* active = nullptr;
-  QTextBrowser* window = nullptr;
-  ULONG shownPanel = 0;
+HWND helpInstance = NULLHANDLE;
+
+// The help table in the layout the help manager takes: subtables of
+// (control, panel) words after the item size, ended by a 0 control.
+struct HelpTableData {
+  std::vector<std::vector<HELPSUBTABLE>> subtables;
+  std::vector<HELPTABLE> table;
 };
-HelpState help;
+
+const HelpTableData& HelpTable8000() {
+  static const HelpTableData data = [] {
+    HelpTableData d;
+    for (const HelpTableEntry& window : WddeskHelpTable()) {
+      std::vector<HELPSUBTABLE> words{HELPSUBITEMSIZE};
+      for (const HelpSubtableEntry& item : window.subtable) {
+        words.push_back(static_cast<USHORT>(item.controlId));
+        words.push_back(static_cast<USHORT>(item.panel));
+      }
+      words.push_back(0);
+      d.subtables.push_back(std::move(words));
+    }
+    size_t i = 0;
+    for (const HelpTableEntry& window : WddeskHelpTable())
+      d.table.push_back({static_cast<USHORT>(window.windowId), d.subtables[i++].data(),
+                         static_cast<USHORT>(window.extendedPanel)});
+    d.table.push_back({});
+    return d;
+  }();
+  return data;
+}
+
+void HelpFailed(QWidget* owner) {
+  MessageBoxFor(owner, std::nullopt, Local8(StringText(kStrHelpNotAvailable)), kStrHelpNotAvailable,
+                MB_OK | MB_ERROR | MB_MOVEABLE);
+}
 
 }  // namespace
 
-BOOL CreateHelpInstance() {
-  help.exists = true;
-  return TRUE;
-}
-BOOL HelpInstanceExists() { return help.exists; }
-void DestroyHelpInstance() {
-  delete help.window;
-  help = {};
-}
-void AssociateHelp(QWidget*) {}
-void DissociateHelp(QWidget* window) {
-  if (help.active == window) help.active = nullptr;
-}
-void SetActiveHelpWindow(QWidget* window) { help.active = window; }
-
-static BOOL ShowPanel(ULONG panel) {
-  if (!help.window) {
-    help.window = new QTextBrowser;
-    help.window->setObjectName("help");
+void CreateHelp(QWidget* owner) {
+  if (helpInstance) {
+    AssociateHelp(owner);
+    return;
   }
-  help.shownPanel = panel;
-  help.window->setProperty("panel", static_cast<uint>(panel));
-  help.window->setPlainText(QString("Panel %1").arg(panel));
-  help.window->show();
-  return TRUE;
+  const std::string title = Local8(StringText(kStrHelpTitle, 128));
+  const std::string library = Local8(StringText(kStrHelpLibrary, 128));
+  if (title.empty() || library.empty()) {
+    Alarm(WA_ERROR);
+    return;
+  }
+  HELPINIT init;
+  init.phtHelpTable = HelpTable8000().table.data();
+  init.pszHelpWindowTitle = title.c_str();
+  init.fShowPanelId = CMIC_SHOW_PANEL_ID;
+  init.pszHelpLibraryName = library.c_str();
+  helpInstance = WinCreateHelpInstance(0, &init);
+  if (!helpInstance || init.ulReturnCode != 0) {
+    if (helpInstance) WinDestroyHelpInstance(helpInstance);
+    helpInstance = NULLHANDLE;
+    Alarm(WA_ERROR);
+    HelpFailed(owner);
+    return;
+  }
+  if (owner && !AssociateHelp(owner)) {
+    Alarm(WA_ERROR);
+    HelpFailed(owner);
+  }
+}
+
+HWND HelpInstance() { return helpInstance; }
+
+void DestroyHelp() {
+  if (helpInstance) WinDestroyHelpInstance(helpInstance);
+  helpInstance = NULLHANDLE;
+}
+
+BOOL AssociateHelp(QWidget* window) {
+  return helpInstance && WinAssociateHelpInstance(helpInstance, WinHandleOf(window));
+}
+
+void DissociateHelp(QWidget* window) {
+  if (helpInstance) WinAssociateHelpInstance(NULLHANDLE, WinHandleOf(window));
+}
+
+void SetActiveHelpWindow(QWidget* window) {
+  if (helpInstance) WinSendMsg(helpInstance, HM_SET_ACTIVE_WINDOW, MPFROMLONG(WinHandleOf(window)), MPVOID);
 }
 
 BOOL ShowHelp(HelpRequest request) {
-  if (!help.exists) return TRUE;
+  if (!helpInstance) return TRUE;
+  ULONG message = HM_DISPLAY_HELP;
   switch (request) {
-    case HelpRequest::Index: return ShowPanel(111);
-    case HelpRequest::Contents: return ShowPanel(115);
-    case HelpRequest::Keys: return ShowPanel(113);
-    case HelpRequest::UsingHelp: return ShowPanel(114);
-    case HelpRequest::General: break;
+    case HelpRequest::Index: message = HM_HELP_INDEX; break;
+    case HelpRequest::Contents: message = HM_HELP_CONTENTS; break;
+    case HelpRequest::General: message = HM_EXT_HELP; break;
+    case HelpRequest::Keys: message = HM_KEYS_HELP; break;
+    case HelpRequest::UsingHelp: message = HM_DISPLAY_HELP; break;
   }
-  const ULONG window = help.active ? ObjectId(help.active) : 0;
-  if (auto panel = HelpPanelFor(window, window)) return ShowPanel(*panel);
-  return FALSE;
-}
-
-BOOL ShowControlHelp(QWidget* window, ULONG controlId) {
-  if (!help.exists) return TRUE;
-  if (auto panel = HelpPanelFor(ObjectId(window), controlId)) return ShowPanel(*panel);
-  return FALSE;
-}
-
-void CentreWindow(QWidget* window) {
-  window->adjustSize();
-  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen) {
-    const QRect area = screen->geometry();
-    const QSize frame = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
-  }
-  window->show();
-  window->raise();
-}
-
-void TrimSystemMenu(QWidget* window) {
-  window->setWindowFlags((window->windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)) |
-                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  window->setFixedSize(window->sizeHint());
+  return WinSendMsg(helpInstance, message, MPVOID, MPFROMSHORT(HM_RESOURCEID)) == 0;
 }
 
 }  // namespace wddesk::windows

@@ -121,7 +121,7 @@ ULONG RunPreferencesDialog(QWidget* owner) {
   layout->addLayout(ButtonRow(&dialog, {{"~OK", 1}, {"~Cancel", 2}, {"~Help", 8101}}));
   dialog.ConnectButtons(8101);
 
-  if (dialog.exec() != QDialog::Accepted) return kDialogCancel;
+  if (RunDialog(dialog) != DID_OK) return kDialogCancel;
   WriteUpdateConfigSys(update->isChecked());
   WriteReUseDefaultNames(reuse->isChecked());
   WriteCleanupAfterRestore(cleanup->isChecked());

@@ -8,6 +8,7 @@
 #include "icons.h"
 #include "engine/strings.h"
 #include "pm_calls.h"
+#include "window_helpers.h"
 #include "prf/prf.h"
 #include "window_texts.h"
 
@@ -53,7 +54,7 @@ void ShowProductInformation(QWidget* owner, std::string_view versionLine, Produc
   TrimSystemMenu(&dialog);
   CentreWindow(&dialog);
   if (logoTime > 0) QTimer::singleShot(logoTime, &dialog, &QDialog::accept);
-  dialog.exec();
+  RunDialog(dialog);
 }
 
 }  // namespace wddesk::windows

@@ -15,15 +15,18 @@
 #include "common/national_formats.h"
 #include "dos/dos.h"
 #include "interaction.h"
+#include "pm/session.h"
+#include "pm/windows.h"
 #include "pm_calls.h"
+#include "window_helpers.h"
 #include "window_texts.h"
 
 namespace wddesk::windows {
 
 namespace {
 
-// The event the queue's wakeup posts: "lines are waiting".
-const QEvent::Type kLinesWaiting = static_cast<QEvent::Type>(QEvent::User + 1);
+// What the queue's wakeup posts: "lines are waiting".
+constexpr ULONG kLinesWaiting = WM_USER + 100;
 
 long long WallSeconds() {
   using namespace std::chrono;
@@ -88,17 +91,26 @@ ProgressWindow::ProgressWindow(QWidget* owner) : QDialog(owner) {
 
   connect(ok_, &QPushButton::clicked, this, [this] { PressOk(); });
   connect(stop, &QPushButton::clicked, this, [] { RequestStop(); });
-  connect(help, &QPushButton::clicked, this, [this] { ShowControlHelp(this, 7705); });
+  os2::pm::MakeHelpButton(help);
 
-  // Runs on the worker: one posted event stands for every line queued
-  // until the window drains them.
-  queue_.SetWakeup([this] {
-    if (!wakeupPending_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kLinesWaiting));
+  // The wakeup runs on the worker: one posted message stands for every
+  // line queued until the window drains them.
+  const HWND window = os2::pm::WinSetMessageHandler(this, [this](ULONG message, MPARAM, MPARAM) -> MRESULT {
+    if (message != kLinesWaiting) return 0;
+    wakeupPending_ = false;
+    Drain();
+    return 0;
+  });
+  queue_.SetWakeup([this, window] {
+    if (!wakeupPending_.exchange(true)) WinPostMsg(window, kLinesWaiting, MPVOID, MPVOID);
   });
 
   timerId_ = startTimer(1000);
-  if (!HelpInstanceExists()) CreateHelpInstance();
-  AssociateHelp(this);
+  // Command-line runs have no main window, and so no help instance yet.
+  if (HelpInstance())
+    AssociateHelp(this);
+  else
+    CreateHelp(this);
   adjustSize();
   TrimSystemMenu(this);
   CentreWindow(this);
@@ -110,13 +122,6 @@ ProgressWindow::~ProgressWindow() {
 }
 
 bool ProgressWindow::OperationOver() const { return ok_->isEnabled(); }
-
-bool ProgressWindow::event(QEvent* event) {
-  if (event->type() != kLinesWaiting) return QDialog::event(event);
-  wakeupPending_ = false;
-  Drain();
-  return true;
-}
 
 void ProgressWindow::Drain() {
   for (ProgressMessage& message : queue_.TakeAll()) {
@@ -146,6 +151,8 @@ void ProgressWindow::Finish() {
   ShowElapsed();
   if (timerId_) killTimer(timerId_);
   timerId_ = 0;
+  // Told to end while the operation ran: it is over now, so close as OK.
+  if (os2::pm::EndRequested()) PressOk();
 }
 
 void ProgressWindow::PressOk() {

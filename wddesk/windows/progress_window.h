@@ -33,7 +33,6 @@ class ProgressWindow final : public QDialog {
   bool OperationOver() const;
 
  protected:
-  bool event(QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;  // Esc: as Close

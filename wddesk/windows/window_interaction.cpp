@@ -4,7 +4,9 @@
 
 #include "engine/strings.h"
 #include "main_window.h"
+#include "pm/session.h"
 #include "pm_calls.h"
+#include "window_helpers.h"
 #include "product_information.h"
 #include "progress_window.h"
 #include "settings_dialogs.h"
@@ -17,8 +19,8 @@ WindowInteraction::~WindowInteraction() = default;
 QWidget* WindowInteraction::Owner() const { return main_.get(); }
 
 ULONG WindowInteraction::MessageBox(std::optional<std::string_view> caption, std::string_view text, ULONG id,
-                                    ULONG helpId, ULONG style) {
-  return MessageBoxFor(Owner(), caption, text, id, helpId, style);
+                                    ULONG, ULONG style) {
+  return MessageBoxFor(Owner(), caption, text, id, style);
 }
 
 void WindowInteraction::Alarm(LONG kind) { windows::Alarm(kind); }
@@ -30,7 +32,7 @@ ProgressQueue* WindowInteraction::OpenProgressWindow() {
 }
 
 void WindowInteraction::RunProgressWindow(ProgressQueue&) {
-  if (progress_) progress_->exec();
+  if (progress_) RunDialog(*progress_);
 }
 
 void WindowInteraction::DestroyProgressWindow() { progress_.reset(); }
@@ -64,20 +66,18 @@ void WindowInteraction::RefreshOnlineList() {
 MainWindow& WindowInteraction::OpenMainWindow(HAB hab) {
   main_ = std::make_unique<MainWindow>(hab, *this);
   CentreWindow(main_.get());
-  if (!CreateHelpInstance())
-    ShowMessage(*this, std::nullopt, std::nullopt, kStrHelpNotAvailable, 0, MB_OK | MB_ERROR | MB_MOVEABLE, WA_ERROR);
-  AssociateHelp(main_.get());
+  CreateHelp(main_.get());
   return *main_;
 }
 
 void WindowInteraction::CloseMainWindow() {
   main_.reset();
-  DestroyHelpInstance();
+  DestroyHelp();
 }
 
 BOOL WindowInteraction::RunMainWindow(HAB hab) {
   OpenMainWindow(hab);
-  QApplication::exec();
+  os2::pm::RunMessageLoop();
   CloseMainWindow();
   return TRUE;
 }

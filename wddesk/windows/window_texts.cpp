@@ -6,24 +6,20 @@
 #include <vector>
 
 #include "engine/strings.h"
+#include "pm/windows.h"
 
 namespace wddesk::windows {
 
 QString StringText(ULONG id, ULONG bufferSize) {
   std::vector<char> buffer(bufferSize, '\0');
   LoadWddeskString(0, id, static_cast<LONG>(buffer.size()), buffer.data());
-  return QString::fromLocal8Bit(buffer.data());
+  return FromLocal8(buffer.data());
 }
 
-QString MenuText(const char* text) {
-  QString out = QString::fromLatin1(text);
-  out.replace('&', "&&");
-  out.replace('~', '&');
-  return out;
-}
+QString MenuText(const char* text) { return os2::pm::QtText(text); }
 
-std::string Local8(const QString& text) { return text.toLocal8Bit().toStdString(); }
-QString FromLocal8(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+std::string Local8(const QString& text) { return os2::pm::PlatformText(text); }
+QString FromLocal8(const std::string& text) { return os2::pm::QtPlainText(text); }
 
 ULONG ObjectId(const QObject* object) {
   if (!object) return 0;

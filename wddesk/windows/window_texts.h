@@ -19,7 +19,7 @@ namespace wddesk::windows {
 // The text of a string id ("" for an unknown id), cut as a buffer of
 // `bufferSize` characters with its zero byte cuts it.
 QString StringText(ULONG id, ULONG bufferSize = 256);
-// "~Backup..." -> "&Backup..."; a literal "&" is doubled first.
+// "~Backup..." -> "&Backup...".
 QString MenuText(const char* text);
 std::string Local8(const QString& text);
 QString FromLocal8(const std::string& text);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "dialog_parts.h"
+#include "window_helpers.h"
 #include "dos/paths.h"
 #include "prf/prf.h"
 #include "run_state.h"
@@ -72,7 +73,7 @@ ULONG RunResetDialog(QWidget* owner, RunState& state) {
   dialog.adjustSize();
   TrimSystemMenu(&dialog);
   CentreWindow(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return kDialogCancel;
+  if (RunDialog(dialog) != DID_OK) return kDialogCancel;
   state.pendingUserProfile = TextOrNone(user);
   state.pendingSystemProfile = TextOrNone(system);
   return kDialogOk;
@@ -94,7 +95,7 @@ ULONG RunCreateDialog(QWidget* owner, RunState& state) {
   dialog.adjustSize();
   TrimSystemMenu(&dialog);
   CentreWindow(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return kDialogCancel;
+  if (RunDialog(dialog) != DID_OK) return kDialogCancel;
   state.pendingUserResourceFile = TextOrNone(user);
   state.pendingSystemResourceFile = TextOrNone(system);
   return kDialogOk;
@@ -115,7 +116,7 @@ std::optional<std::string> RunWorkplaceNameDialog(QWidget* owner, NameDialogUse 
     TrimSystemMenu(&dialog);
     CentreWindow(&dialog);
   }
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (RunDialog(dialog) != DID_OK) return std::nullopt;
   return Local8(name->text()).substr(0, kWorkplaceNameSize - 1);
 }
 

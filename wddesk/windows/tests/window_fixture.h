@@ -20,6 +20,7 @@
 #include "dos/provision.h"
 #include "dos/state.h"
 #include "main_window.h"
+#include "pm/recording.h"
 #include "pm_calls.h"
 #include "run_state.h"
 #include "settings/settings_profile.h"
@@ -43,7 +44,7 @@ class WindowTest : public os2::test::PrefixTest {
     CloseSettingsProfile();
     TheRunState() = RunState{};
     TheWorkplaceSettings() = WorkplaceSettings{};
-    TakeRecordedAlarms();
+    os2::pm::ClearRecordedAlarms();
   }
 
   // What the entry does before it opens the main window.
