@@ -26,6 +26,7 @@
 #include "settings/settings_profile.h"
 #include "settings/workplace_settings.h"
 #include "test_prefix.h"
+#include "test_processes.h"
 #include "window_interaction.h"
 #include "window_script.h"
 
