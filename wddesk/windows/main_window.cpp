@@ -263,7 +263,9 @@ void MainWindow::ShowCommandHelp(ULONG id) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
-    QObject* control = watched->objectName().isEmpty() && watched->parent() ? watched->parent() : watched;
+    // A list's viewport stands for its list.
+    QObject* control = watched;
+    while (control && !ObjectId(control) && control->parent()) control = control->parent();
     const ULONG id = ObjectId(control);
     if (id != lastControlId_) {
       lastControlId_ = id;

@@ -14,7 +14,10 @@
 namespace wddesk::windows {
 
 WindowInteraction::WindowInteraction() = default;
-WindowInteraction::~WindowInteraction() = default;
+WindowInteraction::~WindowInteraction() {
+  progress_.reset();
+  CloseMainWindow();
+}
 
 QWidget* WindowInteraction::Owner() const { return main_.get(); }
 

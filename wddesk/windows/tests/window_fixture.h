@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,7 @@ class WindowTest : public os2::test::PrefixTest {
   }
   void TearDown() override {
     ui.reset();
+    DestroyHelp();
     CloseSettingsProfile();
     TheRunState() = RunState{};
     TheWorkplaceSettings() = WorkplaceSettings{};
@@ -74,6 +76,14 @@ class WindowTest : public os2::test::PrefixTest {
     QAction* action = Menu(id);
     ASSERT_NE(action, nullptr) << id;
     action->trigger();
+    script.Finish();
+  }
+  // The same with the icon button of that id.
+  void PressButton(const char* id, std::deque<Step> steps) {
+    WindowScript script(std::move(steps));
+    auto* button = Main().findChild<QToolButton*>(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
     script.Finish();
   }
   QListView* List(const char* id) { return Main().findChild<QListView*>(id); }
