@@ -14,6 +14,7 @@ namespace {
 
 std::mutex recordMutex;
 std::vector<ULONG> alarms;
+ULONG sounded = 0;
 std::vector<BoxRecord> boxes;
 BoxAnswerer answerer;
 
@@ -27,9 +28,15 @@ std::vector<ULONG> RecordedAlarms() {
   return alarms;
 }
 
+ULONG SoundedAlarms() {
+  std::lock_guard lock(recordMutex);
+  return sounded;
+}
+
 void ClearRecordedAlarms() {
   std::lock_guard lock(recordMutex);
   alarms.clear();
+  sounded = 0;
 }
 
 std::vector<BoxRecord> RecordedBoxes() {
@@ -83,6 +90,10 @@ BOOL WinAlarm(HWND, ULONG style) {
     alarms.push_back(style);
   }
   if (!WindowSessionOpen() || EndRequested() || !BeepsWanted()) return TRUE;
+  {
+    std::lock_guard lock(recordMutex);
+    ++sounded;
+  }
   if (internal::OnMainThread()) {
     QApplication::beep();
   } else {

@@ -12,8 +12,11 @@
 
 namespace os2::pm {
 
-// Every WinAlarm style since the start (or the last clear), in order.
+// Every WinAlarm style since the start (or the last clear), in order, and
+// how many of them beeped (none without a session, after the end of the
+// run was requested, or when the user turned beeps off).
 std::vector<ULONG> RecordedAlarms();
+ULONG SoundedAlarms();
 void ClearRecordedAlarms();
 
 struct BoxRecord {

@@ -72,18 +72,30 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   std::_Exit(1);
 }
 
+// Once started, the platform plugins' notes about what they cannot do
+// (offscreen cannot raise a window) are no news to anyone.
+QtMessageHandler qtHandler = nullptr;
+void RunMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && (message.startsWith(QStringLiteral("This plugin does not support")) ||
+                               message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))))
+    return;
+  if (qtHandler != nullptr) qtHandler(type, context, message);
+  else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 bool MakeApplication() {
   static std::string argv0;
   argv0 = programName;
   applicationArgv[0] = argv0.data();
   applicationArgc = 1;
   startupMessages.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  qtHandler = qInstallMessageHandler(StartupMessageHandler);
   ownApplication = new QApplication(applicationArgc, applicationArgv);
-  qInstallMessageHandler(previous);
+  qInstallMessageHandler(RunMessageHandler);
   // Only the platform's own chatter stays back once it started.
   for (const std::string& message : startupMessages)
-    if (message.find("qt.qpa") == std::string::npos) std::fprintf(stderr, "%s\n", message.c_str());
+    if (message.find("qt.qpa") == std::string::npos && message.find("XDG_RUNTIME_DIR") == std::string::npos)
+      std::fprintf(stderr, "%s\n", message.c_str());
   startupMessages.clear();
   return true;
 }
@@ -215,8 +227,11 @@ void CloseWindowSession() {
   endTimer = nullptr;
   RemoveSignals();
   internal::StopDispatcher();
-  delete ownApplication;
-  ownApplication = nullptr;
+  if (ownApplication != nullptr) {
+    delete ownApplication;
+    ownApplication = nullptr;
+    qInstallMessageHandler(qtHandler);
+  }
   ending = false;
 }
 

@@ -213,13 +213,14 @@ void MakeHelpButton(QAbstractButton* button) {
 void CentreOnScreen(QWidget* window) {
   if (window == nullptr) return;
   window = window->window();
+  // Shown first: only then does the frame around the window have its size.
+  window->show();
   QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) {
     const QRect area = screen->geometry();
     const QSize frame = window->frameGeometry().size();
     window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
   }
-  window->show();
   window->raise();
 }
 

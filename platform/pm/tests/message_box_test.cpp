@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ struct ButtonsCase {
   ULONG closeResult;                 // Esc
 };
 
+void PrintTo(const ButtonsCase& c, std::ostream* os) { *os << "style 0x" << std::hex << c.style; }
+
 class MessageBoxButtons : public ::testing::TestWithParam<ButtonsCase> {};
 
 TEST_P(MessageBoxButtons, NamedAfterResultsAndClosedAsOs2Does) {
@@ -54,6 +58,10 @@ TEST_P(MessageBoxButtons, NamedAfterResultsAndClosedAsOs2Does) {
   EXPECT_EQ(result, c.closeResult);
 }
 
+std::string CaseName(const ::testing::TestParamInfo<ButtonsCase>& info) {
+  return "Style" + std::to_string(info.param.style);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, MessageBoxButtons,
     ::testing::Values(ButtonsCase{MB_OK, {"1"}, MBID_OK}, ButtonsCase{MB_OKCANCEL, {"1", "2"}, MBID_CANCEL},
@@ -63,7 +71,77 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonsCase{MB_YESNOCANCEL, {"6", "7", "2"}, MBID_CANCEL},
                       ButtonsCase{MB_CANCEL, {"2"}, MBID_CANCEL}, ButtonsCase{MB_ENTER, {"9"}, MBID_ENTER},
                       ButtonsCase{MB_ENTERCANCEL, {"9", "2"}, MBID_CANCEL},
-                      ButtonsCase{MB_YESNO | MB_HELP, {"6", "7", "8"}, MBID_NO}));
+                      ButtonsCase{MB_YESNO | MB_HELP, {"6", "7", "8"}, MBID_NO}),
+    CaseName);
+
+TEST(MessageBox, EnterPressesTheDefaultButton) {
+  struct Case {
+    ULONG style;
+    ULONG result;
+  };
+  const Case cases[] = {{MB_YESNO, MBID_YES},
+                        {MB_YESNO | MB_WARNING | MB_DEFBUTTON2 | MB_MOVEABLE, MBID_NO},
+                        {MB_OKCANCEL | MB_DEFBUTTON2, MBID_CANCEL},
+                        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, MBID_IGNORE},
+                        {MB_OK | MB_DEFBUTTON3, MBID_OK}};  // no third button: the first
+  for (const Case& c : cases) {
+    const ULONG result = WithBox(c.style, 301, [](QDialog& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    EXPECT_EQ(result, c.result) << std::hex << c.style;
+  }
+}
+
+TEST(MessageBox, IconCaptionAndLineBreaks) {
+  struct Case {
+    ULONG style;
+    PCSZ caption;
+    bool icon;
+    const char* title;
+  };
+  const Case cases[] = {{MB_OK | MB_ERROR, nullptr, true, "Error"},
+                        {MB_OK | MB_ICONQUESTION, "", true, ""},
+                        {MB_OK | MB_INFORMATION, "Wendaro", true, "Wendaro"},
+                        {MB_OK | MB_NOICON, "Wendaro", false, "Wendaro"}};
+  for (const Case& c : cases) {
+    bool icon = false;
+    std::string title, text;
+    WithBox(c.style, 302, [&](QDialog& box) {
+      icon = box.findChild<QLabel*>("icon") != nullptr;
+      title = box.windowTitle().toStdString();
+      text = box.findChild<QLabel*>("text")->text().toStdString();
+      box.reject();
+    }, c.caption, "one\n\rtwo\r\nthree\rfour\nfive\n\nsix");
+    EXPECT_EQ(icon, c.icon) << std::hex << c.style;
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(text, "one\ntwo\nthree\nfour\nfive\n\nsix");
+  }
+}
+
+TEST(MessageBox, AnswererPressesForTestsAndOtherThreadsGetNoBox) {
+  os2::pm::SetBoxAnswerer([](const os2::pm::BoxRecord& box) -> std::optional<ULONG> {
+    if (box.id == 250) return MBID_YES;
+    return std::nullopt;
+  });
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Search?", nullptr, 250, MB_YESNO), MBID_YES);
+  os2::pm::SetBoxAnswerer(nullptr);
+  ULONG fromWorker = 0;
+  std::thread worker([&] { fromWorker = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", nullptr, 1, MB_OK); });
+  worker.join();
+  EXPECT_EQ(fromWorker, MBID_ERROR);
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", nullptr, 1, 0x000F), MBID_ERROR);  // no such buttons
+}
+
+TEST(MessageBox, OwnerIsDisabledWhileTheBoxIsUp) {
+  QWidget owner;
+  owner.setObjectName("7500");
+  owner.show();
+  bool blocked = false;
+  QTimer::singleShot(0, [&] {
+    blocked = QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != &owner;
+    QApplication::activeModalWidget()->close();
+  });
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, os2::pm::WinHandleOf(&owner), "x", "", 303, MB_YESNO), MBID_NO);
+  EXPECT_TRUE(blocked);
+}
 
 TEST(MessageBox, AnswersTheButtonPressedAndRecordsTheBox) {
   os2::pm::ClearRecordedBoxes();

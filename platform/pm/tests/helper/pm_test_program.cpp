@@ -4,7 +4,8 @@
 //                          question is up, then the box's result; exit 0
 //   pm_test_program window  a window whose close ends the message loop,
 //                          with a question box over it; prints the
-//                          answer and "ended" and exits with the loop's code
+//                          answer, "ended", the answer of one more box,
+//                          and exits with the loop's code
 #include <QApplication>
 #include <QWidget>
 #include <cstdio>
@@ -49,5 +50,8 @@ int main(int argc, char** argv) {
   QObject::connect(qApp, &QApplication::lastWindowClosed, [] { WinPostMsg(HWND_DESKTOP, WM_QUIT, MPVOID, MPVOID); });
   const int code = os2::pm::RunMessageLoop();
   std::printf("ended\n");
+  // Once the run was told to end no box opens: Close's answer comes at once.
+  std::printf("%lu\n", static_cast<unsigned long>(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Again?", "", 251,
+                                                                 MB_YESNO | MB_ICONQUESTION)));
   return code;
 }
