@@ -115,8 +115,9 @@ MainWindow::MainWindow(HAB hab, Interaction& ui) : hab_(hab), ui_(ui) {
   setCentralWidget(dialog);
   setFixedSize(sizeHint());
   Refresh();
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now && now->window() == this && ObjectId(now)) ShowCommandHelp(ObjectId(now));
+  // Focus that comes back from another window explains where it lands.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+    if (before && now && before->window() != this && now->window() == this) ShowCommandHelp(ObjectId(now));
   });
 }
 
