@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "engine/directory_listing.h"
-#include "engine/object_handles.h"
 #include "engine/path_names.h"
 #include "engine/strings.h"
 #include "dos/paths.h"
 #include "common/national_formats.h"
-#include "prf/prf.h"
+#include "running_workplace.h"
 #include "settings/settings_profile.h"
 #include "window_texts.h"
 
@@ -28,14 +27,10 @@ std::string ControlFileSpec() {
 
 // The running workplace as an on-line entry, named as a restore names it.
 void EnterRunningWorkplace() {
-  char user[kSettingsPathSize] = {};
-  char system[kSettingsPathSize] = {};
-  PRFPROFILE profiles{sizeof user, user, sizeof system, system};
-  if (!PrfQueryProfile(0, &profiles)) return;
-  char desktop[kSettingsPathSize] = {};
-  ULONG size = sizeof desktop;
-  if (QueryDesktopDirectory(&size, desktop) == 0) return;
-  WriteOnlineWorkplace(SplitPath(desktop).fileName, OnlineWorkplace{user, system, desktop});
+  const RunningProfiles running = QueryRunningProfiles();
+  const std::string desktop = QueryRunningDesktop();
+  if (running.user.empty() || desktop.empty()) return;
+  WriteOnlineWorkplace(SplitPath(desktop).fileName, OnlineWorkplace{running.user, running.system, desktop});
 }
 
 }  // namespace

@@ -10,10 +10,9 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "engine/object_handles.h"
 #include "icons.h"
 #include "pm_calls.h"
-#include "prf/prf.h"
+#include "running_workplace.h"
 #include "settings_dialogs.h"
 #include "settings/settings_profile.h"
 #include "starters.h"
@@ -97,13 +96,13 @@ constexpr FieldSpec kFields[] = {
     {"User Profile:", 60, 7504, 112}, {"Desktop:", 55, 7503, 102},
 };
 
-std::string ReadString(ULONG (*read)(ULONG, char*)) {
+}  // namespace
+
+std::string StoredText(ULONG (*read)(ULONG, char*)) {
   char buffer[kSettingsPathSize] = {};
   read(sizeof buffer, buffer);
   return buffer;
 }
-
-}  // namespace
 
 MainWindow::MainWindow(HAB hab, Interaction& ui) : hab_(hab), ui_(ui) {
   setObjectName("7500");
@@ -225,18 +224,12 @@ void MainWindow::SetField(ULONG id, const std::string& text) {
 }
 
 void MainWindow::Refresh() {
-  char user[kSettingsPathSize] = {};
-  char system[kSettingsPathSize] = {};
-  PRFPROFILE profiles{sizeof user, user, sizeof system, system};
-  PrfQueryProfile(hab_, &profiles);
-  SetField(7504, user);
-  SetField(7505, system);
-  char desktop[kSettingsPathSize] = {};
-  ULONG size = sizeof desktop;
-  QueryDesktopDirectory(&size, desktop);
-  SetField(7503, desktop);
-  SetField(7502, ReadString(ReadArchiveLocation));
-  SetField(7510, ReadString(ReadLogFileSpec));
+  const RunningProfiles running = QueryRunningProfiles(hab_);
+  SetField(7504, running.user);
+  SetField(7505, running.system);
+  SetField(7503, QueryRunningDesktop());
+  SetField(7502, StoredText(ReadArchiveLocation));
+  SetField(7510, StoredText(ReadLogFileSpec));
   FillArchiveList();
   FillOnlineList();
 }

@@ -20,6 +20,9 @@ class QListView;
 
 namespace wddesk::windows {
 
+// A text value of the settings profile (ReadArchiveLocation, ReadLogFileSpec).
+std::string StoredText(ULONG (*read)(ULONG, char*));
+
 class MainWindow final : public QMainWindow {
  public:
   MainWindow(HAB hab, Interaction& ui);

@@ -21,12 +21,6 @@ namespace {
 
 constexpr ULONG kErrorOkMoveable = MB_OK | MB_ERROR | MB_MOVEABLE;
 
-std::string ReadStored(ULONG (*read)(ULONG, char*)) {
-  char buffer[kSettingsPathSize] = {};
-  read(sizeof buffer, buffer);
-  return buffer;
-}
-
 // A text of the string table, or the literal the program falls back on.
 std::string TextOr(ULONG id, const char* fallback) {
   const QString text = StringText(id, 128);
@@ -90,7 +84,7 @@ void MainWindow::CreateSwitchIcon() {
 }
 
 void MainWindow::ChooseArchiveLocation() {
-  DirectoryRequest request{Local8(StringText(kStrSelectArchiveLocation)), ReadStored(ReadArchiveLocation)};
+  DirectoryRequest request{Local8(StringText(kStrSelectArchiveLocation)), StoredText(ReadArchiveLocation)};
   if (RunDirectoryDialog(this, request) != kDialogOk) return;
   SetField(7502, request.fullFile);
   WriteArchiveLocation(request.fullFile);
@@ -98,7 +92,7 @@ void MainWindow::ChooseArchiveLocation() {
 }
 
 void MainWindow::ChooseLogFile() {
-  const std::string current = ReadStored(ReadLogFileSpec);
+  const std::string current = StoredText(ReadLogFileSpec);
   FileDialogRequest request{TextOr(kStrLogFileTitle, "Log file name"), "", current.empty() ? "*.LOG" : current};
   if (!ChooseFile(this, request)) return;
   SetField(7510, request.fullFile);

@@ -7,6 +7,7 @@
 
 #include "dos/dos.h"
 #include "dos/paths.h"
+#include "dos/provision.h"
 #include "engine/path_names.h"
 #include "wps/winobject_api.h"
 
@@ -22,12 +23,6 @@ fs::path OwnExecutable() {
   return ec ? fs::path() : self;
 }
 
-std::string ShellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // \OS2\WDDESK.EXE on the boot drive: a launcher script handing its
 // arguments to this executable.
 std::string BootDriveLauncher(const fs::path& executable) {
@@ -38,7 +33,7 @@ std::string BootDriveLauncher(const fs::path& executable) {
   const fs::path host = resolved.host;
   {
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out << "#!/bin/sh\nexec " << ShellQuoted(executable.string()) << " \"$@\"\n";
+    out << os2::dos::LauncherScript(executable);
     if (!out) return {};
   }
   ::chmod(host.c_str(), 0755);

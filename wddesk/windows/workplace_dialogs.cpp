@@ -9,7 +9,7 @@
 #include "dialog_parts.h"
 #include "window_helpers.h"
 #include "dos/paths.h"
-#include "prf/prf.h"
+#include "running_workplace.h"
 #include "run_state.h"
 #include "settings/settings_profile.h"
 #include "settings_dialogs.h"
@@ -21,17 +21,12 @@ namespace {
 
 constexpr int kPathField = 259;
 
-struct RunningPair {
-  std::string user;
-  std::string system;
-};
-
-RunningPair QueryRunningPair() {
-  char user[kSettingsPathSize] = {};
-  char system[kSettingsPathSize] = {};
-  PRFPROFILE profiles{sizeof user, user, sizeof system, system};
-  if (!PrfQueryProfile(0, &profiles)) return {};
-  return {user, system};
+// The dialogs that centre themselves: trimmed, centred, run.
+ULONG RunCentred(QDialog& dialog) {
+  dialog.adjustSize();
+  TrimSystemMenu(&dialog);
+  CentreWindow(&dialog);
+  return RunDialog(dialog);
 }
 
 QLineEdit* GridField(QGridLayout* grid, QWidget* parent, const char* label, ULONG id, const std::string& text,
@@ -59,7 +54,7 @@ ULONG RunResetDialog(QWidget* owner, RunState& state) {
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(new QLabel("Preparing to switch workplaces. Press Reset to continue.", &dialog));
   auto* grid = new QGridLayout;
-  const RunningPair running = QueryRunningPair();
+  const RunningProfiles running = QueryRunningProfiles();
   GridField(grid, &dialog, "Current User Profile:", 7001, running.user, true);
   GridField(grid, &dialog, "Current System Profile:", 7002, running.system, true);
   GridField(grid, &dialog, "New Workplace Name:", 7006, state.workplaceName, true);
@@ -70,10 +65,7 @@ ULONG RunResetDialog(QWidget* owner, RunState& state) {
   layout->addLayout(grid);
   layout->addLayout(ButtonRow(&dialog, {{"Reset", 1}, {"Cancel", 2}, {"Help", 7005}}));
   dialog.ConnectButtons(7005);
-  dialog.adjustSize();
-  TrimSystemMenu(&dialog);
-  CentreWindow(&dialog);
-  if (RunDialog(dialog) != DID_OK) return kDialogCancel;
+  if (RunCentred(dialog) != DID_OK) return kDialogCancel;
   state.pendingUserProfile = TextOrNone(user);
   state.pendingSystemProfile = TextOrNone(system);
   return kDialogOk;
@@ -92,10 +84,7 @@ ULONG RunCreateDialog(QWidget* owner, RunState& state) {
   layout->addLayout(grid);
   layout->addLayout(ButtonRow(&dialog, {{"Create", 1}, {"Cancel", 2}, {"Help", 8304}}));
   dialog.ConnectButtons(8304);
-  dialog.adjustSize();
-  TrimSystemMenu(&dialog);
-  CentreWindow(&dialog);
-  if (RunDialog(dialog) != DID_OK) return kDialogCancel;
+  if (RunCentred(dialog) != DID_OK) return kDialogCancel;
   state.pendingUserResourceFile = TextOrNone(user);
   state.pendingSystemResourceFile = TextOrNone(system);
   return kDialogOk;
@@ -111,12 +100,8 @@ std::optional<std::string> RunWorkplaceNameDialog(QWidget* owner, NameDialogUse 
   layout->addWidget(name);
   layout->addLayout(ButtonRow(&dialog, {{"OK", 1}, {"Cancel", 2}, {"Help", 8203}}));
   dialog.ConnectButtons(8203);
-  if (use == NameDialogUse::NewWorkplace) {
-    dialog.adjustSize();
-    TrimSystemMenu(&dialog);
-    CentreWindow(&dialog);
-  }
-  if (RunDialog(dialog) != DID_OK) return std::nullopt;
+  const ULONG result = use == NameDialogUse::NewWorkplace ? RunCentred(dialog) : RunDialog(dialog);
+  if (result != DID_OK) return std::nullopt;
   return Local8(name->text()).substr(0, kWorkplaceNameSize - 1);
 }
 
