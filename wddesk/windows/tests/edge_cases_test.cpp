@@ -4,9 +4,12 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <thread>
+
 #include "engine/progress.h"
 #include "interaction.h"
 #include "prf/prf.h"
+#include "progress_window.h"
 #include "settings_dialogs.h"
 #include "starters.h"
 #include "window_fixture.h"
@@ -219,6 +222,24 @@ TEST_F(WindowTest, CommandLineBackupShowsItsWindowsWithoutTheMainWindow) {
   EXPECT_TRUE(helpReady);
   EXPECT_TRUE(fs::exists(Host("ARCHIVE/R0000000.CTL")));
   DestroyHelp();
+}
+
+TEST_F(WindowTest, ProgressLinesPostedWhileTheWindowIsBusyArriveInOrder) {
+  constexpr int kLines = 10000;
+  ProgressWindow window(nullptr);
+  std::thread worker([&window] {
+    for (int i = 0; i < kLines; ++i) window.Queue().Post({WM_PROGRESS_TEXT, "line " + std::to_string(i) + "\n"});
+    window.Queue().Post({WM_PROGRESS_DONE, {}});
+  });
+  // The main thread is busy while the worker posts; nothing waits for it.
+  worker.join();
+  QString lines;
+  WindowScript script({ProgressDone(&lines)});
+  RunDialog(window);
+  script.Finish();
+  const QStringList got = lines.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(got.size(), kLines);
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(got[i], QString("line %1").arg(i));
 }
 
 class BootDriveDTest : public os2::test::PrefixTest {};
