@@ -14,9 +14,16 @@ namespace {
 
 class ProcessTest : public os2::test::PrefixTest {
  protected:
-  void SetUp() override { ASSERT_EQ(os2::dos::ProvisionSystem(prefix.dir()), 0u); }
+  void SetUp() override {
+    ASSERT_EQ(os2::dos::ProvisionSystem(prefix.dir()), 0u);
+    // Under the leak checker: fontconfig keeps its caches to the end of a
+    // process that drew text; that is not the program's leak.
+    prefix.WriteHostFile("lsan.supp", "leak:libfontconfig.so\n");
+    leakOptions_.Set("suppressions=" + (prefix.dir() / "lsan.supp").string());
+  }
   fs::path Output() const { return prefix.dir() / "output.txt"; }
   std::string Said() const { return prefix.ReadHostFile("output.txt"); }
+  os2::test::ScopedVariable leakOptions_{"LSAN_OPTIONS", std::nullopt};
   int Run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), WDDESK_PROGRAM);
     return os2::test::WaitForProcess(os2::test::SpawnProcess(arguments, Output()));
