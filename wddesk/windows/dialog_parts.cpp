@@ -47,7 +47,7 @@ WddeskDialog::WddeskDialog(QWidget* owner, ULONG id, const QString& title, BOOL 
   setModal(true);
   setObjectName(IdName(id));
   setWindowTitle(title);
-  if (withHelp_) AssociateHelp(this);
+  if (withHelp_) AttachHelp(this);
 }
 
 WddeskDialog::~WddeskDialog() {

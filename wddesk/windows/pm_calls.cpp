@@ -140,6 +140,13 @@ BOOL AssociateHelp(QWidget* window) {
   return helpInstance && WinAssociateHelpInstance(helpInstance, WinHandleOf(window));
 }
 
+void AttachHelp(QWidget* dialog) {
+  if (helpInstance)
+    AssociateHelp(dialog);
+  else
+    CreateHelp(dialog);
+}
+
 void DissociateHelp(QWidget* window) {
   if (helpInstance) WinAssociateHelpInstance(NULLHANDLE, WinHandleOf(window));
 }

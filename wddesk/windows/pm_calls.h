@@ -53,6 +53,9 @@ void DestroyHelp();
 // Windows with help: F1 and their help buttons find panels through the
 // help table while they are associated.
 BOOL AssociateHelp(QWidget* window);
+// A dialog's help: the program's instance, made first when there is none
+// yet (a command-line run has no main window that made it).
+void AttachHelp(QWidget* dialog);
 void DissociateHelp(QWidget* window);
 // The active window the general and keys help refer to (none: no window).
 void SetActiveHelpWindow(QWidget* window);

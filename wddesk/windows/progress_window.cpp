@@ -106,11 +106,7 @@ ProgressWindow::ProgressWindow(QWidget* owner) : QDialog(owner) {
   });
 
   timerId_ = startTimer(1000);
-  // Command-line runs have no main window, and so no help instance yet.
-  if (HelpInstance())
-    AssociateHelp(this);
-  else
-    CreateHelp(this);
+  AttachHelp(this);
   adjustSize();
   TrimSystemMenu(this);
   CentreWindow(this);

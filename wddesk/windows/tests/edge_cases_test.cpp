@@ -3,11 +3,13 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <thread>
 
 #include "engine/progress.h"
 #include "interaction.h"
+#include "pm/windows.h"
 #include "prf/prf.h"
 #include "progress_window.h"
 #include "settings_dialogs.h"
@@ -224,6 +226,27 @@ TEST_F(WindowTest, CommandLineBackupShowsItsWindowsWithoutTheMainWindow) {
   DestroyHelp();
 }
 
+TEST_F(WindowTest, DialogsOfACommandLineRunHaveHelpOfTheirOwn) {
+  struct Case {
+    StartResult (*start)(HAB, Interaction&, Owner);
+    const char* dialog;
+    USHORT panel;
+  } cases[] = {{StartSwitch, "7000", 7000}, {StartNewWorkplace, "8300", 8300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    USHORT shown = 0;
+    WindowScript script({{c.dialog, [&](QWidget* w) {
+                            QTest::keyClick(w, Qt::Key_F1);
+                            shown = os2::pm::QueryHelpWindow(HelpInstance()).panel;
+                            Click(w, "2");
+                          }}});
+    c.start(0, *ui, Owner::Desktop);
+    script.Finish();
+    EXPECT_EQ(shown, c.panel);
+    DestroyHelp();
+  }
+}
+
 TEST_F(WindowTest, ProgressLinesPostedWhileTheWindowIsBusyArriveInOrder) {
   constexpr int kLines = 10000;
   ProgressWindow window(nullptr);
@@ -242,7 +265,10 @@ TEST_F(WindowTest, ProgressLinesPostedWhileTheWindowIsBusyArriveInOrder) {
   for (int i = 0; i < kLines; ++i) ASSERT_EQ(got[i], QString("line %1").arg(i));
 }
 
-class BootDriveDTest : public os2::test::PrefixTest {};
+class BootDriveDTest : public os2::test::PrefixTest {
+ protected:
+  void TearDown() override { DestroyHelp(); }
+};
 
 TEST_F(BootDriveDTest, CreateWorkplaceProposesTheBootDrivesResourceFiles) {
   prefix.AddDrive('D');
