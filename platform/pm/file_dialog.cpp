@@ -79,14 +79,16 @@ class FileDialog final : public QDialog {
     drives_->setModel(&driveModel_);
     directories_ = MakeList(DID_DIRECTORY_LB, directoryModel_);
     files_ = MakeList(DID_FILES_LB, fileModel_);
-    directoryLabel_ = MakeLabel(DID_DIRECTORY_TXT, "Directory:");
-    grid->addWidget(MakeLabel(DID_FILENAME_TXT, "File ~name:"), 0, 0, 1, 2);
+    // A save-as dialog offers its file list only when asked to.
+    files_->setEnabled((request_.fl & FDS_SAVEAS_DIALOG) == 0 || (request_.fl & FDS_ENABLEFILELB) != 0);
+    directoryLabel_ = MakeLabel(DID_DIRECTORY_TXT, "Directory:", directories_);
+    grid->addWidget(MakeLabel(DID_FILENAME_TXT, "File ~name:", name_), 0, 0, 1, 2);
     grid->addWidget(name_, 1, 0, 1, 2);
-    grid->addWidget(MakeLabel(DID_DRIVE_TXT, "~Drive:"), 2, 0);
+    grid->addWidget(MakeLabel(DID_DRIVE_TXT, "~Drive:", drives_), 2, 0);
     grid->addWidget(drives_, 3, 0);
     grid->addWidget(directoryLabel_, 4, 0);
     grid->addWidget(directories_, 5, 0);
-    grid->addWidget(MakeLabel(DID_FILES_TXT, "~File:"), 4, 1);
+    grid->addWidget(MakeLabel(DID_FILES_TXT, "~File:", files_), 4, 1);
     grid->addWidget(files_, 5, 1);
     layout->addLayout(grid);
     message_ = new QLabel(this);
@@ -139,9 +141,11 @@ class FileDialog final : public QDialog {
     return list;
   }
 
-  QLabel* MakeLabel(ULONG id, const char* text) {
+  // A label whose mnemonic moves the focus to `buddy`.
+  QLabel* MakeLabel(ULONG id, const char* text, QWidget* buddy) {
     auto* label = new QLabel(QtText(text), this);
     label->setObjectName(QString::number(id));
+    label->setBuddy(buddy);
     return label;
   }
 
@@ -150,7 +154,7 @@ class FileDialog final : public QDialog {
   void Open(const std::string& directory) {
     directory_ = directory;
     message_->clear();
-    directoryLabel_->setText(QStringLiteral("Directory: ") + QtPlainText(directory));
+    directoryLabel_->setText(QStringLiteral("Directory: ") + QtPlainText(directory).replace('&', QStringLiteral("&&")));
     drives_->setCurrentIndex(drives_->findText(QtPlainText(directory.substr(0, 2)), Qt::MatchFixedString));
     std::vector<std::string> directories;
     std::vector<std::string> files;
@@ -202,15 +206,20 @@ class FileDialog final : public QDialog {
       message_->setText(QStringLiteral("Type a file name or choose one from the list."));
       return;
     }
-    if (HasWildcard(typed) && typed.find_first_of("\\/:") == std::string::npos) {
-      filter_ = typed;
-      Open(directory_);
-      return;
-    }
     const bool absolute = typed.find(':') != std::string::npos || typed.front() == '\\' || typed.front() == '/';
     std::string full;
     if (APIRET rc = dos::MakeFullPath(absolute ? typed : dos::JoinPath(directory_, typed), full)) {
       message_->setText(ErrorText(rc, typed));
+      return;
+    }
+    if (HasWildcard(typed)) {
+      FileDialogStart start;
+      if (APIRET rc = SplitStartingFile(full, start)) {
+        message_->setText(ErrorText(rc, full));
+        return;
+      }
+      filter_ = start.name;
+      Open(start.directory);
       return;
     }
     dos::ResolvedPath resolved;

@@ -1,17 +1,9 @@
 // The help manager: help instances, their help tables, the requests sent to
-// them, F1, and the help window with its contents, index and panels.
+// them and F1; what the help window shows is help_window.h.
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QListView>
 #include <QMenu>
 #include <QPointer>
-#include <QStandardItemModel>
-#include <QTabWidget>
-#include <QTextBrowser>
-#include <QTreeView>
-#include <QUrl>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -19,84 +11,21 @@
 #include <vector>
 
 #include "pm/help_library.h"
+#include "pm/help_window.h"
 #include "pm/pm_internal.h"
 
 namespace os2::pm {
 
+using internal::HelpWindow;
+
 namespace {
 
 constexpr const char* kHelpProperty = "os2.help";
-constexpr int kPanelRole = Qt::UserRole + 1;
 
 struct TableEntry {
   USHORT window = 0;
   std::vector<std::pair<USHORT, USHORT>> items;  // control -> panel
   USHORT extendedPanel = 0;
-};
-
-// The help manager's own "Using help" panel.
-const char* const kUsingHelpText =
-    "<h3>Using help</h3>"
-    "<p>Help explains the window you are working in. Press F1, or choose a Help button, to see the "
-    "help for the control that has the focus; when it has none of its own, the help for the whole "
-    "window appears.</p>"
-    "<p><b>Contents</b> lists the topics of the program's help in the order of its chapters. "
-    "Double-click a topic to read it.</p>"
-    "<p><b>Index</b> lists the words the topics deal with, in alphabetical order. Double-click a "
-    "word to read the topic that explains it.</p>"
-    "<p>Underlined words in a topic lead to related topics: click one to read it. The Contents "
-    "and Index tabs bring you back to the lists.</p>"
-    "<p>Close the help window when you are done; it opens again with the next request for help.</p>";
-
-std::string ToHtml(const HelpPanel& panel) {
-  QString html = QStringLiteral("<h3>") + QtPlainText(panel.title).toHtmlEscaped() + QStringLiteral("</h3><p>");
-  bool paragraphOpen = true;
-  for (const std::string& line : panel.lines) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) {
-      if (paragraphOpen) html += QStringLiteral("</p>");
-      paragraphOpen = false;
-      continue;
-    }
-    if (!paragraphOpen) html += QStringLiteral("<p>");
-    paragraphOpen = true;
-    for (const HelpTextPiece& piece : SplitHelpLine(line).value_or(std::vector<HelpTextPiece>{})) {
-      const QString text = QtPlainText(piece.text).toHtmlEscaped();
-      if (piece.link == 0) html += text;
-      else html += QStringLiteral("<a href=\"%1\">%2</a>").arg(piece.link).arg(text);
-    }
-    html += QLatin1Char(' ');
-  }
-  if (paragraphOpen) html += QStringLiteral("</p>");
-  return html.toStdString();
-}
-
-class HelpInstance;
-
-// The help window of one instance (object name "help").
-class HelpWindow final : public QWidget {
- public:
-  HelpWindow(HelpInstance& instance, QWidget* parent);
-  void ShowContents();
-  void ShowIndex();
-  void ShowPanel(const HelpPanel& panel, bool showId);
-  void ShowUsingHelp();
-  HelpView View() const { return isVisible() ? view_ : HelpView::Hidden; }
-  USHORT Panel() const { return view_ == HelpView::Panel ? panel_ : 0; }
-
- private:
-  void FillContents();
-  void FillIndex();
-  void Present(int tab, HelpView view);
-
-  HelpInstance& instance_;
-  QTabWidget* tabs_;
-  QTreeView* contents_;
-  QListView* index_;
-  QTextBrowser* panelView_;
-  QStandardItemModel contentsModel_;
-  QStandardItemModel indexModel_;
-  HelpView view_ = HelpView::Hidden;
-  USHORT panel_ = 0;
 };
 
 class HelpInstance {
@@ -122,7 +51,10 @@ class HelpInstance {
 
   MRESULT Request(ULONG message, MPARAM mp1, MPARAM mp2) {
     switch (message) {
-      case HM_DISPLAY_HELP: return DisplayHelp(SHORT1FROMMP(mp1));
+      case HM_DISPLAY_HELP:
+        // Panels have numbers only; a library of this format names none.
+        if (LONGFROMMP(mp2) == HM_PANELNAME) return HMERR_PANEL_NOT_FOUND;
+        return DisplayHelp(SHORT1FROMMP(mp1));
       case HM_EXT_HELP: return ExtendedHelp();
       case HM_HELP_INDEX: return Index();
       case HM_HELP_CONTENTS: return Contents();
@@ -139,6 +71,7 @@ class HelpInstance {
         showPanelId_ = LONGFROMMP(mp1) == CMIC_TOGGLE_PANEL_ID ? !showPanelId_ : LONGFROMMP(mp1) == CMIC_SHOW_PANEL_ID;
         return 0;
       case HM_REPLACE_USING_HELP: usingHelpPanel_ = SHORT1FROMMP(mp1); return 0;
+      case HM_SET_HELP_LIBRARY_NAME: return ReplaceLibrary(static_cast<const char*>(mp1));
       default: return 0;
     }
   }
@@ -240,16 +173,31 @@ class HelpInstance {
     return 0;
   }
 
-  // Made on first use; while a modal dialog is up it belongs to that
-  // dialog, so that it takes input at all.
+  // Another library for the same table; the old one stays when the new one
+  // cannot be read.
+  ULONG ReplaceLibrary(const char* name) {
+    HelpLibrary library;
+    HelpLibraryError error;
+    if (ULONG rc = LoadHelpLibrary(name != nullptr ? name : "", library, error)) return rc;
+    library_ = std::move(library);
+    delete window_.data();
+    return 0;
+  }
+
+  // Made on first use. Shown while a modal dialog is up, it is modal itself,
+  // or it could take no input at all; else it leaves every window usable.
   HelpWindow& Window() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (window_ && window_->parentWidget() != modal) {
-      delete window_.data();
-    }
     if (!window_) {
-      window_ = new HelpWindow(*this, modal);
+      window_ = new HelpWindow(library_, [this](USHORT panel) { DisplayHelp(panel); });
       window_->setWindowTitle(QtPlainText(title_));
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != window_) {
+      const Qt::WindowModality wanted = modal != nullptr ? Qt::ApplicationModal : Qt::NonModal;
+      if (window_->windowModality() != wanted) {
+        window_->hide();
+        window_->setWindowModality(wanted);
+      }
     }
     return *window_;
   }
@@ -268,110 +216,6 @@ std::map<HWND, std::unique_ptr<HelpInstance>> instances;
 HelpInstance* InstanceOf(HWND handle) {
   auto found = instances.find(handle);
   return found == instances.end() ? nullptr : found->second.get();
-}
-
-// --- The help window --------------------------------------------------------------------
-
-HelpWindow::HelpWindow(HelpInstance& instance, QWidget* parent)
-    : QWidget(parent, Qt::Window), instance_(instance) {
-  setObjectName(QStringLiteral("help"));
-  setAttribute(Qt::WA_DeleteOnClose, false);
-  resize(560, 420);
-  auto* layout = new QVBoxLayout(this);
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName(QStringLiteral("views"));
-  contents_ = new QTreeView(this);
-  contents_->setObjectName(QStringLiteral("contents"));
-  contents_->setHeaderHidden(true);
-  contents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  contents_->setModel(&contentsModel_);
-  index_ = new QListView(this);
-  index_->setObjectName(QStringLiteral("index"));
-  index_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  index_->setModel(&indexModel_);
-  panelView_ = new QTextBrowser(this);
-  panelView_->setObjectName(QStringLiteral("panel"));
-  panelView_->setOpenLinks(false);
-  tabs_->addTab(contents_, QStringLiteral("Contents"));
-  tabs_->addTab(index_, QStringLiteral("Index"));
-  tabs_->addTab(panelView_, QString());
-  layout->addWidget(tabs_);
-  FillContents();
-  FillIndex();
-
-  auto open = [this](const QModelIndex& index) {
-    const QVariant panel = index.data(kPanelRole);
-    if (panel.isValid()) instance_.DisplayHelp(static_cast<USHORT>(panel.toUInt()));
-  };
-  connect(contents_, &QAbstractItemView::activated, this, open);
-  connect(index_, &QAbstractItemView::activated, this, open);
-  connect(panelView_, &QTextBrowser::anchorClicked, this,
-          [this](const QUrl& link) { instance_.DisplayHelp(static_cast<USHORT>(link.toString().toUInt())); });
-}
-
-void HelpWindow::FillContents() {
-  std::vector<QStandardItem*> parents{contentsModel_.invisibleRootItem()};
-  for (const HelpPanel& panel : instance_.Library().panels) {
-    if (panel.level <= 0) continue;
-    auto* item = new QStandardItem(QtPlainText(panel.title));
-    item->setData(panel.id, kPanelRole);
-    const size_t depth = std::min<size_t>(static_cast<size_t>(panel.level), parents.size());
-    parents.resize(depth);
-    parents.back()->appendRow(item);
-    parents.push_back(item);
-  }
-  contents_->expandAll();
-}
-
-void HelpWindow::FillIndex() {
-  struct Term {
-    QString text;
-    USHORT panel;
-  };
-  std::vector<Term> terms;
-  for (const HelpPanel& panel : instance_.Library().panels)
-    for (const std::string& term : panel.indexTerms) terms.push_back({QtPlainText(term), panel.id});
-  std::stable_sort(terms.begin(), terms.end(),
-                   [](const Term& a, const Term& b) { return a.text.compare(b.text, Qt::CaseInsensitive) < 0; });
-  for (size_t i = 0; i < terms.size(); ++i) {
-    const bool shared = (i > 0 && terms[i - 1].text == terms[i].text) ||
-                        (i + 1 < terms.size() && terms[i + 1].text == terms[i].text);
-    QString text = terms[i].text;
-    if (shared) text += QStringLiteral(" - ") + QtPlainText(instance_.Library().Find(terms[i].panel)->title);
-    auto* item = new QStandardItem(text);
-    item->setData(terms[i].panel, kPanelRole);
-    indexModel_.appendRow(item);
-  }
-}
-
-void HelpWindow::Present(int tab, HelpView view) {
-  view_ = view;
-  tabs_->setCurrentIndex(tab);
-  show();
-  raise();
-  activateWindow();
-}
-
-void HelpWindow::ShowContents() { Present(0, HelpView::Contents); }
-
-void HelpWindow::ShowIndex() { Present(1, HelpView::Index); }
-
-void HelpWindow::ShowPanel(const HelpPanel& panel, bool showId) {
-  panel_ = panel.id;
-  panelView_->setHtml(QString::fromStdString(ToHtml(panel)));
-  panelView_->setProperty("panel", static_cast<uint>(panel.id));
-  QString label = QtPlainText(panel.title);
-  if (showId) label = QString::number(panel.id) + QStringLiteral(" - ") + label;
-  tabs_->setTabText(2, label);
-  Present(2, HelpView::Panel);
-}
-
-void HelpWindow::ShowUsingHelp() {
-  panel_ = 0;
-  panelView_->setHtml(QString::fromLatin1(kUsingHelpText));
-  panelView_->setProperty("panel", 0u);
-  tabs_->setTabText(2, QStringLiteral("Using help"));
-  Present(2, HelpView::UsingHelp);
 }
 
 // --- F1 ---------------------------------------------------------------------------------------
@@ -504,6 +348,7 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT init) {
 
 BOOL WinDestroyHelpInstance(HWND helpInstance) {
   using namespace os2::pm;
+  if (!internal::OnMainThread()) return FALSE;
   HelpInstance* instance = InstanceOf(helpInstance);
   if (instance == nullptr) return FALSE;
   for (const QPointer<QWidget>& window : instance->associated)
@@ -515,19 +360,24 @@ BOOL WinDestroyHelpInstance(HWND helpInstance) {
 
 BOOL WinAssociateHelpInstance(HWND helpInstance, HWND appWindow) {
   using namespace os2::pm;
+  if (!internal::OnMainThread()) return FALSE;
   QWidget* window = WidgetOf(appWindow);
   if (window == nullptr) return FALSE;
-  if (helpInstance == NULLHANDLE) {
+  HelpInstance* instance = nullptr;
+  if (helpInstance != NULLHANDLE && (instance = InstanceOf(helpInstance)) == nullptr) return FALSE;
+  // A window belongs to one instance at a time.
+  for (auto& [handle, other] : instances)
+    std::erase_if(other->associated, [window](const QPointer<QWidget>& each) { return !each || each == window; });
+  if (instance == nullptr) {
     window->setProperty(kHelpProperty, QVariant());
     return TRUE;
   }
-  HelpInstance* instance = InstanceOf(helpInstance);
-  if (instance == nullptr) return FALSE;
   window->setProperty(kHelpProperty, helpInstance);
   instance->associated.emplace_back(window);
   return TRUE;
 }
 
 HWND WinQueryHelpInstance(HWND appWindow) {
+  if (!os2::pm::internal::OnMainThread()) return NULLHANDLE;
   return os2::pm::internal::HelpInstanceFor(os2::pm::WidgetOf(appWindow));
 }

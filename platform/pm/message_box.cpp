@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "pm/pm_internal.h"
@@ -16,6 +17,9 @@
 namespace os2::pm {
 
 namespace {
+
+constexpr int kMinimumTextWidth = 200;
+constexpr int kMaximumTextWidth = 480;
 
 struct ButtonSpec {
   ULONG result;
@@ -102,6 +106,13 @@ class MessageBoxDialog final : public QDialog {
     auto* message = new QLabel(text, this);
     message->setObjectName(QStringLiteral("text"));
     message->setTextFormat(Qt::PlainText);
+    // Long lines wrap, as in OS/2's boxes, instead of making the box as wide
+    // as the screen; short texts still get a box of a readable width.
+    int longest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      longest = std::max(longest, message->fontMetrics().horizontalAdvance(line));
+    message->setWordWrap(true);
+    message->setMinimumWidth(std::clamp(longest + 8, kMinimumTextWidth, kMaximumTextWidth));
     body->addWidget(message, 1);
     layout->addLayout(body);
     auto* row = new QHBoxLayout;

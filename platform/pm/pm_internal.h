@@ -29,6 +29,11 @@ QWidget* OwnerOf(QWidget* window);
 void StartDispatcher();
 void StopDispatcher();
 
+// The shell layer's window positions (WinStoreWindowPos) answered by the
+// session's windows while it is open.
+void StartWindowPositions();
+void StopWindowPositions();
+
 // The help instance answering for a window (its own or an owner's).
 HWND HelpInstanceFor(QWidget* window);
 

@@ -59,6 +59,20 @@ BOOL WinPostMsg(HWND window, ULONG message, MPARAM mp1, MPARAM mp2);
 // and answers its result; 0 when the handle names nothing.
 MRESULT WinSendMsg(HWND window, ULONG message, MPARAM mp1, MPARAM mp2);
 
+// --- Window positions ----------------------------------------------------------------
+// The SWP flags of the positions WinStoreWindowPos keeps (wps/winobject_api.h);
+// the session answers and applies them for its windows. SWP's x and y are
+// the frame's lower left corner, y counted from the bottom of the screen.
+inline constexpr ULONG SWP_SIZE = 0x0001;
+inline constexpr ULONG SWP_MOVE = 0x0002;
+inline constexpr ULONG SWP_ZORDER = 0x0004;
+inline constexpr ULONG SWP_SHOW = 0x0008;
+inline constexpr ULONG SWP_HIDE = 0x0010;
+inline constexpr ULONG SWP_ACTIVATE = 0x0080;
+inline constexpr ULONG SWP_MINIMIZE = 0x0400;
+inline constexpr ULONG SWP_MAXIMIZE = 0x0800;
+inline constexpr ULONG SWP_RESTORE = 0x1000;
+
 // --- Message boxes ------------------------------------------------------------------
 // Buttons (the low four bits).
 inline constexpr ULONG MB_OK = 0x0000;
@@ -209,7 +223,8 @@ using PFILEDLG = FILEDLG*;
 // wildcard typed into the name field filters the list; a directory name
 // changes to it. FDS_CENTER centres the dialog on the screen,
 // FDS_HELPBUTTON adds the Help button (267), FDS_SAVEAS_DIALOG titles it
-// "Save As" and requires a name valid on the drive's file system.
+// "Save As" and offers its file list only with FDS_ENABLEFILELB. Every name
+// chosen must be valid on the drive's file system.
 HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG fileDialog);
 MRESULT WinDefFileDlgProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2);
 

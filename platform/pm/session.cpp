@@ -212,6 +212,7 @@ BOOL OpenWindowSession(std::string_view name) {
     MakeApplication();
   }
   internal::StartDispatcher();
+  internal::StartWindowPositions();
   InstallSignals();
   StartScreenshots();
   sessionOpen = true;
@@ -226,6 +227,7 @@ void CloseWindowSession() {
   delete endTimer;
   endTimer = nullptr;
   RemoveSignals();
+  internal::StopWindowPositions();
   internal::StopDispatcher();
   if (ownApplication != nullptr) {
     delete ownApplication;

@@ -51,18 +51,21 @@ void SetEndHandler(std::function<void()> handler);
 // Ends the run as a signal would (for the program and for tests).
 void RequestEnd();
 
-// Opens the session for the life of the object.
+// Opens the session for the life of the object (one that was open already
+// stays open after it).
 class WindowSession {
  public:
-  explicit WindowSession(std::string_view programName) : open_(OpenWindowSession(programName)) {}
+  explicit WindowSession(std::string_view programName)
+      : ownsSession_(!WindowSessionOpen()), open_(OpenWindowSession(programName)) {}
   ~WindowSession() {
-    if (open_) CloseWindowSession();
+    if (open_ && ownsSession_) CloseWindowSession();
   }
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
   bool ok() const { return open_ != FALSE; }
 
  private:
+  bool ownsSession_;
   BOOL open_;
 };
 

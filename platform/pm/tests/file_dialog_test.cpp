@@ -138,8 +138,13 @@ TEST_F(FileDialogTest, CancelLeavesTheStartingFile) {
 
 TEST_F(FileDialogTest, TypedPatternFiltersAndTypedDirectoryOpensWithoutEnding) {
   Names afterPattern, afterDirectory;
+  Names elsewhere;
   const FILEDLG result = RunDialog(
-      "C:\\WORK\\", {[](QDialog& dialog) { TypeAndOk(dialog, "*.rsp"); },
+      "C:\\", {[](QDialog& dialog) { TypeAndOk(dialog, "WORK\\*.LOG"); },
+                     [&](QDialog& dialog) {
+                       elsewhere = Rows(dialog, DID_FILES_LB);
+                       TypeAndOk(dialog, "*.rsp");
+                     },
                      [&](QDialog& dialog) {
                        afterPattern = Rows(dialog, DID_FILES_LB);
                        TypeAndOk(dialog, "Sub Dir");
@@ -154,6 +159,7 @@ TEST_F(FileDialogTest, TypedPatternFiltersAndTypedDirectoryOpensWithoutEnding) {
                        auto* list = dialog.findChild<QListView*>("266");
                        emit list->activated(list->model()->index(0, 0));
                      }});
+  EXPECT_EQ(elsewhere, (Names{"app.log", "other.LOG"}));
   EXPECT_EQ(afterPattern, (Names{"x.rsp"}));
   EXPECT_EQ(afterDirectory, (Names{".."}));
   EXPECT_EQ(result.lReturn, static_cast<LONG>(DID_OK));
@@ -200,6 +206,25 @@ TEST_F(FileDialogTest, DriveThatIsNotReadySaysSoAndListsNothing) {
   EXPECT_EQ(drives, (Names{"C:", "E:"}));
   EXPECT_TRUE(files.empty());
   EXPECT_NE(message.find("Drive E: is not ready"), std::string::npos) << message;
+}
+
+TEST_F(FileDialogTest, SaveAsOffersItsFileListOnlyWhenAsked) {
+  struct Case {
+    ULONG flags;
+    bool listEnabled;
+  };
+  const Case cases[] = {{FDS_OPEN_DIALOG, true},
+                        {FDS_SAVEAS_DIALOG, false},
+                        {FDS_SAVEAS_DIALOG | FDS_ENABLEFILELB, true}};
+  for (const Case& c : cases) {
+    bool enabled = !c.listEnabled;
+    RunDialog("C:\\WORK\\*.*", {[&](QDialog& dialog) {
+                                    enabled = dialog.findChild<QListView*>("266")->isEnabled();
+                                    dialog.reject();
+                                  }},
+              c.flags);
+    EXPECT_EQ(enabled, c.listEnabled) << std::hex << c.flags;
+  }
 }
 
 MRESULT HelpSwallower(HWND, ULONG message, MPARAM, MPARAM) {

@@ -12,7 +12,10 @@
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QListView>
+#include <QMenu>
+#include <QTimer>
 #include <QUrl>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -124,6 +127,29 @@ TEST_F(HelpManagerTest, OwnedDialogsUseTheirOwnEntryOrTheirOwners) {
   EXPECT_EQ(notices_[1].first, HM_EXT_HELP_UNDEFINED);
 }
 
+TEST_F(HelpManagerTest, ADissociatedWindowIsToldNothingMore) {
+  QWidget other;
+  other.setObjectName("700");
+  std::vector<ULONG> heard;
+  const HWND otherHandle = os2::pm::WinSetMessageHandler(&other, [&](ULONG message, MPARAM, MPARAM) -> MRESULT {
+    heard.push_back(message);
+    return 0;
+  });
+  // Associated first, then the main window: the first one is told of errors.
+  WinDestroyHelpInstance(help_);
+  help_ = Create("C:\\SAMPLE.HLP", kTable);
+  ASSERT_TRUE(WinAssociateHelpInstance(help_, otherHandle));
+  ASSERT_TRUE(WinAssociateHelpInstance(help_, mainHandle_));
+  EXPECT_EQ(Send(HM_KEYS_HELP), 0u);
+  EXPECT_EQ(heard, (std::vector<ULONG>{HM_QUERY_KEYS_HELP}));
+  ASSERT_TRUE(WinAssociateHelpInstance(NULLHANDLE, otherHandle));
+  EXPECT_EQ(WinQueryHelpInstance(otherHandle), NULLHANDLE);
+  notices_.clear();
+  EXPECT_EQ(Send(HM_KEYS_HELP), 0u);
+  EXPECT_EQ(heard.size(), 1u);
+  EXPECT_EQ(notices_, (std::vector<std::pair<ULONG, ULONG>>{{HM_QUERY_KEYS_HELP, 0}}));
+}
+
 TEST_F(HelpManagerTest, AWindowOutsideTheTableTellsTheProgramOfTheError) {
   QWidget stray;
   stray.setObjectName("900");
@@ -132,6 +158,22 @@ TEST_F(HelpManagerTest, AWindowOutsideTheTableTellsTheProgramOfTheError) {
   EXPECT_FALSE(os2::pm::RequestHelp(&stray));
   ASSERT_FALSE(notices_.empty());
   EXPECT_EQ(notices_.back(), std::make_pair(HM_ERROR, HMERR_HELPITEM_NOT_FOUND));
+}
+
+TEST_F(HelpManagerTest, F1OnAMenuItemShowsTheItemsPanel) {
+  QMenu menu(&main_);
+  QAction* listed = menu.addAction("Listed");
+  listed->setObjectName("502");
+  QAction* other = menu.addAction("Other");
+  other->setObjectName("599");
+  menu.popup(main_.mapToGlobal(QPoint(0, 0)));
+  menu.setActiveAction(listed);
+  EXPECT_TRUE(os2::pm::RequestHelp(&menu));
+  EXPECT_EQ(Shown().panel, 120);
+  menu.setActiveAction(other);
+  EXPECT_TRUE(os2::pm::RequestHelp(&menu));
+  EXPECT_EQ(Shown().panel, 100);  // the window's extended panel
+  menu.close();
 }
 
 TEST_F(HelpManagerTest, HelpButtonAsksForTheFocusedControl) {
@@ -213,6 +255,48 @@ TEST_F(HelpManagerTest, HelpWindowListsContentsIndexAndFollowsLinks) {
   emit panel->anchorClicked(QUrl("110"));
   EXPECT_EQ(Shown().panel, 110);
   EXPECT_TRUE(panel->toPlainText().contains("A literal [bracket] stays"));
+}
+
+TEST_F(HelpManagerTest, HelpButtonsOfBoxesAndFileDialogs) {
+  // A box's Help button shows the panel of the box's id and leaves it open;
+  // the help window takes input over the modal box.
+  bool stillOpen = false;
+  std::string onTop;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    QTest::mouseClick(box->findChild<QPushButton*>("8"), Qt::LeftButton);
+    stillOpen = box->isVisible();
+    onTop = QApplication::activeModalWidget()->objectName().toStdString();
+    box->close();
+  });
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, mainHandle_, "x", "", 110, MB_OK | MB_HELP), MBID_OK);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(onTop, "help");
+  EXPECT_EQ(Shown().panel, 110);
+  Send(HM_DISMISS_WINDOW);
+
+  // The file dialog's, without a dialog procedure: help for the dialog
+  // through its owner's entry.
+  FILEDLG request;
+  request.fl = FDS_OPEN_DIALOG | FDS_HELPBUTTON;
+  std::strcpy(request.szFullFile, "C:\\*.*");
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("267"), Qt::LeftButton);
+    dialog->close();
+  });
+  WinFileDlg(HWND_DESKTOP, mainHandle_, &request);
+  EXPECT_EQ(Shown().panel, 100);
+}
+
+TEST_F(HelpManagerTest, AnotherLibraryForTheSameTable) {
+  prefix.WriteHostFile("drives/C/OTHER.HLP", ".panel 100 1 Other main\n");
+  EXPECT_EQ(Send(HM_DISPLAY_HELP, 110), 0u);
+  EXPECT_EQ(WinSendMsg(help_, HM_SET_HELP_LIBRARY_NAME, MPFROMP("C:\\NONE.HLP"), MPVOID), HMERR_OPEN_LIB_FILE);
+  EXPECT_EQ(WinSendMsg(help_, HM_SET_HELP_LIBRARY_NAME, MPFROMP("C:\\OTHER.HLP"), MPVOID), 0u);
+  EXPECT_EQ(Send(HM_DISPLAY_HELP, 110), HMERR_PANEL_NOT_FOUND);
+  QTest::keyClick(Control("503"), Qt::Key_F1);
+  EXPECT_EQ(Shown().panel, 100);
 }
 
 TEST_F(HelpManagerTest, PanelIdsShownWhenAsked) {

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+
+#include "pm/session.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -120,9 +124,9 @@ TEST_F(SessionProcess, SignalsCloseTheBoxAsNoAndEndTheRunWithZero) {
   };
   const Case cases[] = {
       {"box", SIGTERM, "shown\n7\n"},
-      // The box, then the window behind it; no box opens after.
-      {"window", SIGINT, "shown\n7\nended\n7\n"},
-      {"window", SIGTERM, "shown\n7\nended\n7\n"},
+      // The box, then the window behind it; no box or dialog opens after.
+      {"window", SIGINT, "shown\n7\nended\n7\n2 2\n"},
+      {"window", SIGTERM, "shown\n7\nended\n7\n2 2\n"},
   };
   for (const Case& c : cases) {
     const ChildRun run = Start(c.mode, WithDisplay(), folder_);
@@ -143,6 +147,16 @@ TEST_F(SessionProcess, ScreenshotsOfShownWindows) {
   char signature[8] = {};
   png.read(signature, sizeof signature);
   EXPECT_EQ(std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+TEST(WindowSession, AnOpenSessionOutlivesAnotherOpening) {
+  ASSERT_TRUE(os2::pm::WindowSessionOpen());
+  {
+    os2::pm::WindowSession again("again");
+    EXPECT_TRUE(again.ok());
+  }
+  EXPECT_TRUE(os2::pm::WindowSessionOpen());
+  EXPECT_NE(QCoreApplication::instance(), nullptr);
 }
 
 }  // namespace

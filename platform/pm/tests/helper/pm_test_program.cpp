@@ -4,9 +4,11 @@
 //                          question is up, then the box's result; exit 0
 //   pm_test_program window  a window whose close ends the message loop,
 //                          with a question box over it; prints the
-//                          answer, "ended", the answer of one more box,
-//                          and exits with the loop's code
+//                          answer, "ended", the answers of one more box,
+//                          file dialog and dialog, and exits with the
+//                          loop's code
 #include <QApplication>
+#include <QDialog>
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
@@ -53,5 +55,11 @@ int main(int argc, char** argv) {
   // Once the run was told to end no box opens: Close's answer comes at once.
   std::printf("%lu\n", static_cast<unsigned long>(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Again?", "", 251,
                                                                  MB_YESNO | MB_ICONQUESTION)));
+  FILEDLG file;
+  std::strcpy(file.szFullFile, "*.*");
+  WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &file);
+  QDialog dialog;
+  std::printf("%ld %lu\n", static_cast<long>(file.lReturn),
+              static_cast<unsigned long>(os2::pm::RunModalDialog(dialog)));
   return code;
 }
