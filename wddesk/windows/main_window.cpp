@@ -281,25 +281,37 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::Command(ULONG id) {
   switch (id) {
-    case 7529: StartNewWorkplace(hab_, ui_, Owner::MainWindow); Refresh(); break;
-    case 7512: StartBackup(hab_, ui_, Owner::MainWindow); FillArchiveList(); break;
-    case 7511: StartRestore(hab_, ui_, Owner::MainWindow); Refresh(); break;
-    case 7522: StartSwitch(hab_, ui_, Owner::MainWindow); Refresh(); break;
-    case 7530: Rename(); break;
-    case 7527: StartDiscovery(hab_, ui_); break;
-    case 7528: CreateSwitchIcon(); break;
-    case 7525:
+    case 7529:
+      StartNewWorkplace(hab_, ui_, Owner::MainWindow);
+      Refresh();
+      return;
+    case 7512:
+      StartBackup(hab_, ui_, Owner::MainWindow);
+      FillArchiveList();
+      return;
+    case 7511:
+      StartRestore(hab_, ui_, Owner::MainWindow);
+      Refresh();
+      return;
+    case 7522:
+      StartSwitch(hab_, ui_, Owner::MainWindow);
+      Refresh();
+      return;
+    case 7527: StartDiscovery(hab_, ui_); return;  // refills the on-line list itself
+    case 7521: StartUpdateConfigSys(hab_, ui_); return;
+    case 7530: Rename(); return;
+    case 7528: CreateSwitchIcon(); return;
+    case 7509:
     case 7524:
-    case 7509: DeleteSelection(); break;
-    case 7519: WriteResponse(); break;
-    case 7518: ReadResponse(); break;
-    case 7521: StartUpdateConfigSys(hab_, ui_); break;
-    case 7515: ChooseArchiveLocation(); break;
-    case 7501: RunAdditionalFilesDialog(this); break;
-    case 7516: RunPreferencesDialog(this); break;
-    case 7520: ChooseLogFile(); break;
-    case 7526: DisableLog(); break;
-    default: Help(id); break;
+    case 7525: DeleteSelection(); return;
+    case 7519: WriteResponse(); return;
+    case 7518: ReadResponse(); return;
+    case 7515: ChooseArchiveLocation(); return;
+    case 7501: RunAdditionalFilesDialog(this); return;
+    case 7516: RunPreferencesDialog(this); return;
+    case 7520: ChooseLogFile(); return;
+    case 7526: DisableLog(); return;
+    default: Help(id); return;
   }
 }
 
