@@ -36,7 +36,6 @@ OnlineWorkplace CopyOfRunningWorkplace(const fs::path& drive, const std::string&
 }
 
 TEST_F(WindowTest, BackupFromTheMenuListsTheNewSetFirst) {
-  SaveScreenshot(&Main(), "7500");
   ASSERT_EQ(Rows("7506").size(), 0);
   QString lines;
   BackUp(&lines);
@@ -57,6 +56,8 @@ TEST_F(WindowTest, BackupFromTheMenuListsTheNewSetFirst) {
   ASSERT_TRUE(selected);
   EXPECT_EQ(selected->text, Rows("7506")[0].toStdString());
   EXPECT_TRUE(fs::exists(Host("ARCHIVE/" + selected->controlFileName)));
+  Main().Refresh();  // lists the running workplace entered by the first fill
+  SaveScreenshot(&Main(), "7500");
 }
 
 TEST_F(WindowTest, DeclinedBackupWritesNothing) {
