@@ -170,6 +170,29 @@ TEST_F(WindowTest, TheTwoListsAreOneSelection) {
   EXPECT_EQ(os2::pm::RecordedAlarms(), std::vector<ULONG>{WA_ERROR});
 }
 
+TEST_F(WindowTest, EnterOnAListEntryRestoresOrSwitches) {
+  BackUp();
+  Main().Refresh();
+  struct Case {
+    const char* list;
+    const char* window;  // what the command opens first
+  } cases[] = {{"7506", "190"}, {"7523", "7000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    Select(c.list, 0);
+    os2::pm::ClearRecordedAlarms();
+    WindowScript script({Press(c.window, std::string(c.window) == "190" ? "7" : "2")});
+    QListView* list = List(c.list);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    script.Finish();
+    const std::vector<ULONG> alarms = os2::pm::RecordedAlarms();
+    ASSERT_FALSE(alarms.empty());
+    EXPECT_EQ(alarms.front(), WA_NOTE);
+  }
+  EXPECT_EQ(RunningPair().first, "C:\\OS2\\OS2.INI");
+}
+
 TEST_F(WindowTest, ProductInformationAtStartFollowsTheLogoTime) {
   struct Case {
     const char* logoTime;  // none: the key is missing
