@@ -35,6 +35,13 @@ char CurrentDrive() {
   return static_cast<char>('A' + drive - 1);
 }
 
+// The current directory is kept by the process, so asking for it does not
+// reach the drive; its root does.
+bool DriveReady(char letter) {
+  FILESTATUS3 status{};
+  return DosQueryPathInfo(std::string(1, letter) + ":\\", FIL_STANDARD, &status, sizeof status) != ERROR_NOT_READY;
+}
+
 QStringList DriveEntries() {
   QStringList drives;
   if (auto system = os2::dos::CurrentSystem())
@@ -113,7 +120,8 @@ class DirectoryDialog {
     const char drive = CurrentDrive();
     char directory[kPathLimit] = {};
     ULONG length = sizeof directory;
-    const bool ready = DosQueryCurrentDir(static_cast<ULONG>(drive - 'A' + 1), directory, &length) == NO_ERROR;
+    const bool ready = DriveReady(drive) &&
+                       DosQueryCurrentDir(static_cast<ULONG>(drive - 'A' + 1), directory, &length) == NO_ERROR;
     std::string path = std::string(1, drive) + ":\\" + (ready ? directory : "");
     request_.fullFile = path;
     entry_->setText(FromLocal8(path));
@@ -136,9 +144,7 @@ class DirectoryDialog {
     const char letter = static_cast<char>(text[0].toLatin1());
     request_.fullFile = std::string(1, letter) + ":";
     DosSetDefaultDisk(static_cast<ULONG>(letter - 'A' + 1));
-    char directory[kPathLimit] = {};
-    ULONG length = sizeof directory;
-    if (DosQueryCurrentDir(static_cast<ULONG>(letter - 'A' + 1), directory, &length) == ERROR_NOT_READY) {
+    if (!DriveReady(letter)) {
       request_.result = kDialogCancel;
       dialog_.reject();
       return;

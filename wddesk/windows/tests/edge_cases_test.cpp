@@ -308,5 +308,20 @@ TEST_F(BootDriveDTest, CreateWorkplaceProposesTheBootDrivesResourceFiles) {
   EXPECT_EQ(state.pendingSystemResourceFile, std::nullopt);
 }
 
+TEST_F(BootDriveDTest, ADriveThatIsNotReadyClosesTheDirectoryDialog) {
+  prefix.AddDrive('D');
+  prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['D'].notReady = true; });
+  DirectoryRequest request{"Select Directory", "C:\\"};
+  WindowScript script({{"7900", [](QWidget* w) {
+                          auto* drives = Child<QListView>(w, "7903");
+                          ASSERT_EQ(drives->model()->rowCount(), 2);
+                          EXPECT_EQ(drives->model()->index(1, 0).data().toString(), " D:");
+                          emit drives->activated(drives->model()->index(1, 0));
+                        }}});
+  EXPECT_EQ(RunDirectoryDialog(nullptr, request), kDialogCancel);
+  script.Finish();
+  EXPECT_EQ(FindTopLevel("7900"), nullptr);
+}
+
 }  // namespace
 }  // namespace wddesk::windows::test
