@@ -11,18 +11,18 @@
 
 namespace wddesk::windows {
 
-QPushButton* MakeButton(QWidget* parent, ButtonSpec spec) {
-  auto* button = new QPushButton(MenuText(spec.text), parent);
-  button->setObjectName(IdName(spec.id));
+QPushButton* MakeButton(QWidget* parent, ButtonDefinition item) {
+  auto* button = new QPushButton(MenuText(item.text), parent);
+  button->setObjectName(IdName(item.id));
   button->setAutoDefault(false);
   return button;
 }
 
-QBoxLayout* ButtonRow(QDialog* dialog, std::initializer_list<ButtonSpec> buttons) {
+QBoxLayout* ButtonRow(QDialog* dialog, std::initializer_list<ButtonDefinition> buttons) {
   auto* row = new QHBoxLayout;
   bool first = true;
-  for (const ButtonSpec& spec : buttons) {
-    QPushButton* button = MakeButton(dialog, spec);
+  for (const ButtonDefinition& item : buttons) {
+    QPushButton* button = MakeButton(dialog, item);
     if (first) button->setDefault(true);
     first = false;
     row->addWidget(button);

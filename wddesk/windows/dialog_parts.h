@@ -15,14 +15,14 @@ class QPushButton;
 
 namespace wddesk::windows {
 
-struct ButtonSpec {
+struct ButtonDefinition {
   const char* text;  // with "~" mnemonic marks
   ULONG id;
 };
 
-QPushButton* MakeButton(QWidget* parent, ButtonSpec spec);
+QPushButton* MakeButton(QWidget* parent, ButtonDefinition item);
 // A row of buttons, left-aligned; the first is the default button.
-QBoxLayout* ButtonRow(QDialog* dialog, std::initializer_list<ButtonSpec> buttons);
+QBoxLayout* ButtonRow(QDialog* dialog, std::initializer_list<ButtonDefinition> buttons);
 QPushButton* FindButton(QWidget* dialog, ULONG id);
 // An entry field named `id` under its label.
 QLineEdit* AddEntryField(QBoxLayout* layout, QWidget* parent, const char* label, ULONG id, int maxLength);

@@ -17,12 +17,12 @@ namespace {
 
 constexpr ULONG kAnyControlFile = FILE_ARCHIVED | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
 
-std::string ControlFileSpec() {
+std::string ControlFilePattern() {
   char location[kSettingsPathSize] = {};
   ReadArchiveLocation(sizeof location, location);
-  std::string spec = location;
-  if (spec.empty() || spec.back() != '\\') spec += '\\';
-  return spec + "*.CTL";
+  std::string item = location;
+  if (item.empty() || item.back() != '\\') item += '\\';
+  return item + "*.CTL";
 }
 
 // The running workplace as an on-line entry, named as a restore names it.
@@ -49,7 +49,7 @@ std::string ArchiveEntryText(const FDATE& date, const FTIME& time) {
 void ArchiveListModel::Fill() {
   beginResetModel();
   entries_.clear();
-  DirectoryListing listing(ControlFileSpec(), kAnyControlFile);
+  DirectoryListing listing(ControlFilePattern(), kAnyControlFile);
   for (ListedEntry found; listing.Next(found);)
     entries_.push_back({ArchiveEntryText(found.entry->fdateLastWrite, found.entry->ftimeLastWrite),
                         std::string(found.name())});

@@ -30,13 +30,13 @@ struct MenuItem {
   const char* text;  // null: a separator
   ULONG id;
 };
-struct MenuSpec {
+struct MenuDefinition {
   const char* title;
   ULONG id;
   std::initializer_list<MenuItem> items;
 };
 
-const MenuSpec kMenus[] = {
+const MenuDefinition kMenus[] = {
     {"~Workplace",
      100,
      {{"~New...", 7529},
@@ -85,13 +85,13 @@ constexpr IconButton kButtons[] = {
     {7514, 500, "Product information"},
 };
 
-struct FieldSpec {
+struct FieldPlace {
   const char* label;
   int labelWidth;
   ULONG id;
   int y;
 };
-constexpr FieldSpec kFields[] = {
+constexpr FieldPlace kFields[] = {
     {"Archive:", 60, 7502, 142},        {"Log File:", 60, 7510, 132}, {"System Profile:", 65, 7505, 122},
     {"User Profile:", 60, 7504, 112}, {"Desktop:", 55, 7503, 102},
 };
@@ -123,11 +123,11 @@ MainWindow::MainWindow(HAB hab, Interaction& ui) : hab_(hab), ui_(ui) {
 MainWindow::~MainWindow() { DissociateHelp(this); }
 
 void MainWindow::BuildMenus() {
-  for (const MenuSpec& spec : kMenus) {
-    QMenu* menu = menuBar()->addMenu(MenuText(spec.title));
-    menu->setObjectName(IdName(spec.id));
-    menu->menuAction()->setObjectName(IdName(spec.id));
-    for (const MenuItem& item : spec.items) {
+  for (const MenuDefinition& definition : kMenus) {
+    QMenu* menu = menuBar()->addMenu(MenuText(definition.title));
+    menu->setObjectName(IdName(definition.id));
+    menu->menuAction()->setObjectName(IdName(definition.id));
+    for (const MenuItem& item : definition.items) {
       if (!item.text) {
         menu->addSeparator();
         continue;
@@ -146,17 +146,17 @@ void MainWindow::BuildControls(QWidget* dialog) {
   dialog->setFixedSize(units.X(kDialogWidth), units.Y(kDialogHeight));
 
   int x = 5;
-  for (const IconButton& spec : kButtons) {
+  for (const IconButton& item : kButtons) {
     auto* button = new QToolButton(dialog);
-    button->setObjectName(IdName(spec.id));
-    button->setIcon(WddeskIcon(spec.icon));
+    button->setObjectName(IdName(item.id));
+    button->setIcon(WddeskIcon(item.icon));
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setAutoRaise(true);
-    button->setToolTip(spec.tip);
+    button->setToolTip(item.tip);
     const QRect place = units.Rect(x, 155, 25, 20);
     button->setGeometry(QRect(place.topLeft(), QSize(kIconSize + 8, kIconSize + 8)));
     button->installEventFilter(this);
-    const ULONG id = spec.id;
+    const ULONG id = item.id;
     connect(button, &QToolButton::clicked, this, [this, id] { Command(id); });
     x += 25;
   }
@@ -165,7 +165,7 @@ void MainWindow::BuildControls(QWidget* dialog) {
   separator->setFrameShape(QFrame::HLine);
   separator->setGeometry(units.Rect(0, 153, kDialogWidth, 1).adjusted(0, 0, 0, 1));
 
-  for (const FieldSpec& field : kFields) {
+  for (const FieldPlace& field : kFields) {
     (new QLabel(field.label, dialog))->setGeometry(units.Rect(5, field.y, field.labelWidth, 8));
     auto* value = new QLabel(dialog);
     value->setObjectName(IdName(field.id));
