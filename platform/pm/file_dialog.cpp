@@ -48,14 +48,20 @@ class FileDialog final : public QDialog {
     Build();
   }
 
-  // Fills the dialog from szFullFile (or pszIDrive); FALSE when the
-  // starting text is no usable path.
+  // Fills the dialog from szFullFile (or pszIDrive). A start on a drive that
+  // is not ready says so; one that cannot be at all (no such drive, a name
+  // too long) starts in the current directory; FALSE when even that fails.
   bool Start() {
     std::string text = request_.szFullFile;
     if (request_.pszIDrive != nullptr && *request_.pszIDrive != '\0' && (text.size() < 2 || text[1] != ':'))
       text = std::string(request_.pszIDrive).substr(0, 2) + text;
     FileDialogStart start;
-    if (SplitStartingFile(text, start) != NO_ERROR) return false;
+    const APIRET rc = SplitStartingFile(text, start);
+    if (rc != NO_ERROR && rc != ERROR_NOT_READY) {
+      if (SplitStartingFile("", start) != NO_ERROR) return false;
+      const std::string_view directory = dos::DirectoryPartOf(text);
+      start.name = text.substr(directory.size());
+    }
     filter_ = HasWildcard(start.name) ? start.name : std::string("*.*");
     name_->setText(QtPlainText(start.name));
     Open(start.directory);

@@ -64,11 +64,14 @@ APIRET ListFiles(std::string_view directory, std::string_view pattern, std::vect
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-static bool IsDirectory(const std::string& path) {
+// 0 for a directory, else why it is none (ERROR_PATH_NOT_FOUND for a file).
+static APIRET CheckDirectory(const std::string& path) {
   FILESTATUS3 status{};
-  return DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
-         (status.attrFile & FILE_DIRECTORY) != 0;
+  if (APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status)) return rc;
+  return (status.attrFile & FILE_DIRECTORY) != 0 ? NO_ERROR : ERROR_PATH_NOT_FOUND;
 }
+
+static bool IsDirectory(const std::string& path) { return CheckDirectory(path) == NO_ERROR; }
 
 // "C:\A\" gives "C:\A"; a root keeps its backslash.
 static std::string WithoutTrailingSeparator(std::string_view directory) {
@@ -94,7 +97,7 @@ APIRET SplitStartingFile(std::string_view text, FileDialogStart& start) {
   const std::string drive = full.substr(0, 2);
   if (APIRET rc = dos::MakeFullPath(drive, start.directory)) return rc;
   start.directory = WithoutTrailingSeparator(start.directory);
-  return NO_ERROR;
+  return CheckDirectory(start.directory);
 }
 
 }  // namespace os2::pm

@@ -25,8 +25,10 @@ APIRET ListFiles(std::string_view directory, std::string_view pattern, std::vect
 // Splits a file dialog's starting text ("C:\LOGS\*.LOG", "*.RSP", "X.LOG",
 // "D:") into the full directory ("C:\LOGS", from the current drive and
 // directory where the text gives none) and the name or pattern ("*.LOG";
-// empty when the text names only a directory). The directory must exist;
-// else the current directory of that drive is taken.
+// empty when the text names only a directory). A directory that does not
+// exist gives way to the current directory of that drive; when that cannot
+// be read either, its error comes back (21 for a drive that is not ready,
+// 15 for one that is not there) with `start` filled all the same.
 struct FileDialogStart {
   std::string directory;  // "C:\" or "C:\LOGS"
   std::string name;

@@ -284,6 +284,13 @@ HWND HelpInstanceFor(QWidget* window) {
   return NULLHANDLE;
 }
 
+void DestroyHelpInstances() {
+  std::vector<HWND> handles;
+  for (const auto& [handle, instance] : instances) handles.push_back(handle);
+  for (HWND handle : handles) WinDestroyHelpInstance(handle);
+  delete keyFilter.data();
+}
+
 }  // namespace internal
 
 BOOL RequestHelp(QWidget* widget) {

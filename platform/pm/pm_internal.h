@@ -36,6 +36,9 @@ void StopWindowPositions();
 
 // The help instance answering for a window (its own or an owner's).
 HWND HelpInstanceFor(QWidget* window);
+// Destroys the instances left when the session closes: their windows
+// cannot outlive the application.
+void DestroyHelpInstances();
 
 // The box records (recording.h): a new box, its result, and the
 // answerer's say on it.

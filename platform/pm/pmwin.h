@@ -295,7 +295,6 @@ inline constexpr ULONG HM_ERROR = HM_MSG_BASE + 0x0e;                  // mp1 th
 inline constexpr ULONG HM_HELPSUBITEM_NOT_FOUND = HM_MSG_BASE + 0x0f;  // nonzero answer: handled, no extended panel
 inline constexpr ULONG HM_QUERY_KEYS_HELP = HM_MSG_BASE + 0x10;        // answer: the keys panel id
 inline constexpr ULONG HM_EXT_HELP_UNDEFINED = HM_MSG_BASE + 0x12;
-inline constexpr ULONG HM_INFORM = HM_MSG_BASE + 0x14;                 // mp1 the res id of a link to an application panel
 
 inline constexpr ULONG HMERR_NO_FRAME_WND_IN_CHAIN = 0x00001001;
 inline constexpr ULONG HMERR_INVALID_ASSOC_APP_WND = 0x00001002;

@@ -227,6 +227,7 @@ void CloseWindowSession() {
   delete endTimer;
   endTimer = nullptr;
   RemoveSignals();
+  internal::DestroyHelpInstances();
   internal::StopWindowPositions();
   internal::StopDispatcher();
   if (ownApplication != nullptr) {

@@ -15,8 +15,10 @@
 // The end of a run: SIGINT and SIGTERM, once the session is open, end a
 // window run in order. On the main thread: EndRequested() becomes true; the
 // end handler runs (the program asks a running operation to stop); every
-// open message box and dialog closes as by Close (questions as No); then
-// every top-level window is asked to close. From then on no box or dialog
+// open message box and dialog is closed as by Close (questions as No), again
+// every 50 ms while one stays (a progress window waiting for its operation
+// refuses until the operation is over); once none is left, every top-level
+// window is asked to close. From then on no box or dialog
 // opens (WinMessageBox, WinFileDlg and RunModalDialog answer their Close
 // result at once) and alarms are silent. The program ends its message loop
 // as usual (closing its main window quits it) and exits with 0.

@@ -25,7 +25,9 @@ TEST_F(AlarmTest, RecordsEveryKindAndBeepsUnlessBeepIsZero) {
   const Case cases[] = {{nullptr, 3}, {"1", 3}, {"0", 0}};
   for (const Case& c : cases) {
     os2::pm::ClearRecordedAlarms();
-    if (c.beep != nullptr) ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_ControlPanel", "Beep", c.beep));
+    if (c.beep != nullptr) {
+      ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_ControlPanel", "Beep", c.beep));
+    }
     for (ULONG kind : {WA_ERROR, WA_NOTE, WA_WARNING}) EXPECT_TRUE(WinAlarm(HWND_DESKTOP, kind));
     EXPECT_EQ(os2::pm::RecordedAlarms(), (std::vector<ULONG>{WA_ERROR, WA_NOTE, WA_WARNING}));
     EXPECT_EQ(os2::pm::SoundedAlarms(), c.sounded) << (c.beep ? c.beep : "none");

@@ -128,6 +128,18 @@ TEST_F(FileDialogTest, AnswersTheFullPathOfTheChosenFile) {
   }
 }
 
+TEST_F(FileDialogTest, AStartOnADriveThatDoesNotExistOpensTheCurrentDirectory) {
+  ASSERT_EQ(DosSetCurrentDir("C:\\WORK"), NO_ERROR);
+  std::string name, directory;
+  RunDialog("Q:\\LOGS\\RUN.LOG", {[&](QDialog& dialog) {
+                                     name = dialog.findChild<QLineEdit*>("258")->text().toStdString();
+                                     directory = dialog.findChild<QLabel*>("263")->text().toStdString();
+                                     dialog.reject();
+                                   }});
+  EXPECT_EQ(name, "RUN.LOG");
+  EXPECT_EQ(directory, "Directory: C:\\WORK");
+}
+
 TEST_F(FileDialogTest, CancelLeavesTheStartingFile) {
   const FILEDLG result = RunDialog("C:\\WORK\\*.LOG", {[](QDialog& dialog) {
                                       QTest::mouseClick(dialog.findChild<QPushButton*>("2"), Qt::LeftButton);
@@ -205,6 +217,13 @@ TEST_F(FileDialogTest, DriveThatIsNotReadySaysSoAndListsNothing) {
                               }});
   EXPECT_EQ(drives, (Names{"C:", "E:"}));
   EXPECT_TRUE(files.empty());
+  EXPECT_NE(message.find("Drive E: is not ready"), std::string::npos) << message;
+  // Starting on it says the same.
+  message.clear();
+  RunDialog("E:\\FILE.TXT", {[&](QDialog& dialog) {
+                               message = Message(dialog);
+                               dialog.reject();
+                             }});
   EXPECT_NE(message.find("Drive E: is not ready"), std::string::npos) << message;
 }
 

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 
 #include "pm/session.h"
+#include "test_prefix.h"
 
 extern char** environ;
 
@@ -147,6 +148,14 @@ TEST_F(SessionProcess, ScreenshotsOfShownWindows) {
   char signature[8] = {};
   png.read(signature, sizeof signature);
   EXPECT_EQ(std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+TEST_F(SessionProcess, HelpLeftOpenEndsWithTheSession) {
+  os2::test::TestPrefix prefix;
+  prefix.WriteHostFile("drives/C/SAMPLE.HLP", ".panel 100 1 Sample\nText.\n");
+  const ChildRun run = Start("help", WithDisplay(), folder_);
+  EXPECT_EQ(Wait(run), 0) << Read(run.err);
+  EXPECT_EQ(Read(run.out), "shown\n");
 }
 
 TEST(WindowSession, AnOpenSessionOutlivesAnotherOpening) {

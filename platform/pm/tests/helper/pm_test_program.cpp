@@ -2,6 +2,8 @@
 // shows: the missing display and the end on SIGINT/SIGTERM.
 //   pm_test_program box    opens the session, prints "shown" once the
 //                          question is up, then the box's result; exit 0
+//   pm_test_program help   shows panel 100 of C:\SAMPLE.HLP, prints "shown" and
+//                          ends without destroying the help instance
 //   pm_test_program window  a window whose close ends the message loop,
 //                          with a question box over it; prints the
 //                          answer, "ended", the answers of one more box,
@@ -40,6 +42,14 @@ int main(int argc, char** argv) {
     const ULONG result = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Are you sure?", "", 227,
                                        MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
     std::printf("%lu\n", static_cast<unsigned long>(result));
+    return 0;
+  }
+  if (std::strcmp(mode, "help") == 0) {
+    HELPINIT init;
+    init.pszHelpLibraryName = "C:\\SAMPLE.HLP";
+    const HWND help = WinCreateHelpInstance(0, &init);
+    if (help == NULLHANDLE || WinSendMsg(help, HM_DISPLAY_HELP, MPFROMSHORT(100), MPVOID) != 0) return 2;
+    std::printf("shown\n");
     return 0;
   }
   QWidget window;
