@@ -181,8 +181,8 @@ static std::string ShellQuoted(const std::string& text) {
   return out + "'";
 }
 
-static std::string LauncherScript(const fs::path& toolDir, const char* tool) {
-  return "#!/bin/sh\nexec " + ShellQuoted((toolDir / tool).string()) + " \"$@\"\n";
+std::string LauncherScript(const fs::path& program) {
+  return "#!/bin/sh\nexec " + ShellQuoted(program.string()) + " \"$@\"\n";
 }
 
 // --- Host files that are made once ------------------------------------------------
@@ -204,7 +204,7 @@ class Provisioner {
     const fs::path toolDir = ToolDirectory();
     for (const Launcher& launcher : kLaunchers) {
       std::string name = std::string("OS2\\") + launcher.name;
-      if (APIRET rc = MakeFile(name, LauncherScript(toolDir, launcher.tool), 0755)) return rc;
+      if (APIRET rc = MakeFile(name, LauncherScript(toolDir / launcher.tool), 0755)) return rc;
     }
     return NO_ERROR;
   }

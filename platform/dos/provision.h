@@ -32,6 +32,10 @@ namespace os2::dos {
 // folder of the running program when it holds them, else WENDARO_BIN_DIR.
 std::filesystem::path ToolDirectory();
 
+// The text of a system program on an emulated drive that hands its
+// arguments to a host program (a "#!/bin/sh" script; the path quoted).
+std::string LauncherScript(const std::filesystem::path& program);
+
 // The drive layer's part: system.conf, drive folders, system files. When
 // `made` is given, one line is added to it for everything that was new
 // ("prefix /host/dir", "drive C: /host/dir HPFS", "C:\CONFIG.SYS"...).

@@ -145,6 +145,7 @@ constexpr SwitchEntry kSwitches[] = {
     {"/NEW", TakesValue::No, [](SwitchContext& c, const std::string&) { c.state.operation = Operation::NewWorkplace; }},
     {"/NOUPDATE", TakesValue::No, [](SwitchContext&, const std::string&) { WriteUpdateConfigSys(0); }},
     {"/UPDATE", TakesValue::No, [](SwitchContext&, const std::string&) { WriteUpdateConfigSys(1); }},
+    {"/KEEPCONFIG", TakesValue::No, [](SwitchContext& c, const std::string&) { c.state.keepConfigSys = 1; }},
     {"/NOREUSE", TakesValue::No, [](SwitchContext&, const std::string&) { WriteReUseDefaultNames(0); }},
     {"/REUSE", TakesValue::No, [](SwitchContext&, const std::string&) { WriteReUseDefaultNames(1); }},
     {"/CLEANUP", TakesValue::No, [](SwitchContext&, const std::string&) { WriteCleanupAfterRestore(1); }},

@@ -1,16 +1,12 @@
 // Everything of a run that would need a window, behind one small interface:
 // message boxes, the progress window, the dialogs the starters open, the
 // product information box and the main window. The starters and the entry
-// talk only to an Interaction; the window layer will supply the real one.
+// talk only to an Interaction.
 //
-// Two implementations live here:
-//  - UnattendedInteraction (/NOPROMPT with an operation): opens nothing and
-//    needs no display. Every box counts as answered Yes (or OK) and its
-//    text goes to the log as a progress line; alarms are silent.
-//  - WindowlessInteraction (every other run, until the windows exist): each
-//    call says on stderr that windows are not built yet and answers as if
-//    the user had cancelled, so nothing runs without the user's consent.
-//    The entry then ends with code 1 rather than pretend a normal end.
+// UnattendedInteraction (/NOPROMPT with an operation) lives here: it opens
+// nothing and needs no display. Every box counts as answered Yes (or OK) and
+// its text goes to the log as a progress line; alarms are silent. The window
+// layer (wddesk/windows) supplies the one for every other run.
 #pragma once
 
 #include <optional>
@@ -42,7 +38,8 @@ class Interaction {
   virtual ~Interaction() = default;
 
   // One message box; its result is the button pressed.
-  virtual ULONG MessageBox(std::optional<std::string_view> caption, std::string_view text, ULONG style) = 0;
+  virtual ULONG MessageBox(std::optional<std::string_view> caption, std::string_view text, ULONG id, ULONG helpId,
+                           ULONG style) = 0;
   virtual void Alarm(LONG kind) = 0;
 
   // The progress window: opened before the worker starts (none: no window),
@@ -74,7 +71,8 @@ class Interaction {
 class UnattendedInteraction final : public Interaction {
  public:
   explicit UnattendedInteraction(HAB hab) : hab_(hab) {}
-  ULONG MessageBox(std::optional<std::string_view> caption, std::string_view text, ULONG style) override;
+  ULONG MessageBox(std::optional<std::string_view> caption, std::string_view text, ULONG id, ULONG helpId,
+                           ULONG style) override;
   void Alarm(LONG) override {}
   ProgressQueue* OpenProgressWindow() override { return nullptr; }
   void RunProgressWindow(ProgressQueue&) override {}
@@ -92,30 +90,6 @@ class UnattendedInteraction final : public Interaction {
 
  private:
   HAB hab_;
-};
-
-class WindowlessInteraction final : public Interaction {
- public:
-  ULONG MessageBox(std::optional<std::string_view> caption, std::string_view text, ULONG style) override;
-  void Alarm(LONG) override {}
-  ProgressQueue* OpenProgressWindow() override;
-  void RunProgressWindow(ProgressQueue& window) override;
-  void DestroyProgressWindow() override {}
-  BOOL RunResetDialog(RunState& state) override;
-  BOOL RunCreateDialog(RunState& state) override;
-  std::optional<std::string> AskWorkplaceName(std::string_view defaultName) override;
-  void ShowProductInformation(std::string_view versionLine) override;
-  std::optional<ArchiveListEntry> SelectedArchiveEntry() override { return std::nullopt; }
-  std::optional<std::string> SelectedOnlineWorkplace() override { return std::nullopt; }
-  void RefreshOnlineList() override {}
-  BOOL RunMainWindow(HAB hab) override;
-
-  // Whether the run needed a window it could not have.
-  BOOL NeededWindows() const { return neededWindows_; }
-
- private:
-  void NotBuilt(std::string_view what, std::string_view detail = {});
-  BOOL neededWindows_ = FALSE;
 };
 
 // Unattended runs: every line that tells of a failure or of an item left

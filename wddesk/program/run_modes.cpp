@@ -57,7 +57,7 @@ StartResult StartOperation(HAB hab, Interaction& ui, Operation operation) {
   return StartResult::Ended;
 }
 
-int Dispatch(HAB hab, RunState& state) {
+int Dispatch(HAB hab, RunState& state, WindowFactory makeWindows) {
   if (state.operation != Operation::None && state.unattended) {
     UnattendedInteraction ui(hab);
     SendProblemsToStderr();
@@ -66,14 +66,15 @@ int Dispatch(HAB hab, RunState& state) {
     return started == StartResult::Running ? EndOfRun() : kExitDone;
   }
 
-  WindowlessInteraction ui;
-  if (state.showLogo) ui.ShowProductInformation(state.versionLine);
+  const std::unique_ptr<Interaction> ui = makeWindows ? makeWindows(hab) : nullptr;
+  if (!ui) return 1;
+  if (state.showLogo) ui->ShowProductInformation(state.versionLine);
   if (state.operation != Operation::None) {
-    StartOperation(hab, ui, state.operation);
-    return ui.NeededWindows() ? 1 : 0;
+    StartOperation(hab, *ui, state.operation);
+    return 0;
   }
   state.unattended = 0;
-  return ui.RunMainWindow(hab) ? 0 : 1;
+  return ui->RunMainWindow(hab) ? 0 : 1;
 }
 
 // Help and the version line, before anything is looked up: they work
@@ -95,7 +96,7 @@ int AnswerArchiveInquiry(const RunState& state, const WorkplaceSettings& setting
 
 }  // namespace
 
-int RunWddesk(int argc, const char* const* argv) {
+int RunWddesk(int argc, const char* const* argv, WindowFactory makeWindows) {
   RunState& state = TheRunState();
   WorkplaceSettings& settings = TheWorkplaceSettings();
   const std::vector<std::string> arguments = UpperCaseArguments(argc, argv);
@@ -114,7 +115,7 @@ int RunWddesk(int argc, const char* const* argv) {
   LoadStationName();
 
   const bool inquiry = state.inquiry == Inquiry::List || state.inquiry == Inquiry::Verify;
-  const int exitCode = inquiry ? AnswerArchiveInquiry(state, settings) : Dispatch(hab, state);
+  const int exitCode = inquiry ? AnswerArchiveInquiry(state, settings) : Dispatch(hab, state, makeWindows);
 
   CloseSettingsProfile();
   WinTerminate(hab);

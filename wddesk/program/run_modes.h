@@ -12,20 +12,35 @@
 //
 // Exit codes (exit_codes.h): 0 when the operation did all it was asked (and
 // for a normal end of the other modes); 1 when an unattended operation
-// could not start; 2 when it ran but failed (no set written, a restore,
-// switch or new workplace that did not happen) or left items out. Every
-// failure and item error of an unattended run is also printed on stderr;
-// a run that succeeds prints nothing. Until the window layer exists, a run
-// that needs a window says so on stderr and ends with 1 as well.
+// could not start, or when a run that needs windows cannot show them (no
+// display); 2 when it ran but failed (no set written, a restore, switch or
+// new workplace that did not happen) or left items out. Every failure and
+// item error of an unattended run is also printed on stderr; a run that
+// succeeds prints nothing.
+//
+// The program itself holds no window code: the windows come from the
+// factory the executable passes in, which is called only by runs that show
+// a window, so an unattended run never starts the window system.
 #pragma once
 
+#include <memory>
+
+#include "dos/os2def.h"
+#include "pm/pmbase.h"
+
 namespace wddesk {
+
+class Interaction;
+
+// The windows of an interactive or command-line run; none when they cannot
+// be shown (the factory has said why).
+using WindowFactory = std::unique_ptr<Interaction> (*)(HAB hab);
 
 // The version line of the product information box and the log.
 inline constexpr char kVersionNumber[] = "1.20";
 inline constexpr char kVersionDate[] = "May 24 1996";
 
 // Runs WDDESK with its command line; answers the exit code.
-int RunWddesk(int argc, const char* const* argv);
+int RunWddesk(int argc, const char* const* argv, WindowFactory makeWindows);
 
 }  // namespace wddesk

@@ -29,6 +29,9 @@ struct RunState {
   Operation operation = Operation::None;  // the last operation switch wins
   Inquiry inquiry = Inquiry::None;
   ULONG verifyGeneration = 0;  // /VERIFY=n, 0 the newest set
+  // /KEEPCONFIG: this run's operation leaves CONFIG.SYS alone, whatever
+  // UpdateConfigSys says; the setting itself is not touched (switch icons).
+  BOOL keepConfigSys = 0;
 
   // Values from the command line (or an on-line workplace) waiting for the
   // reset and create dialogs.

@@ -116,6 +116,9 @@ void RunWorker(WorkerOperation operation, std::optional<std::string> argument) {
 
 StartResult RunOperation(HAB, Interaction& ui, WorkerOperation operation, std::optional<std::string> argument) {
   const BOOL unattended = TheRunState().unattended;
+  // The starters have loaded the lasting settings by now; the run's own
+  // switch overrides them in the record only.
+  if (TheRunState().keepConfigSys) TheWorkplaceSettings().SetUpdateConfigSys(FALSE);
   ProgressQueue* window = unattended ? nullptr : ui.OpenProgressWindow();
   SetProgressWindow(window);
   const bool created = StartThread(operation, std::move(argument));

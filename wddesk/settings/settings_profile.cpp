@@ -230,7 +230,7 @@ ULONG ReadMaxWorkplaces() { return ReadUlong("MaxWorkplaces", kMaxWorkplaceSlots
 
 // --- On-line workplaces --------------------------------------------------------------------
 
-static std::vector<std::string> WorkplaceNames() {
+std::vector<std::string> OnlineWorkplaceNames() {
   if (!State().open) return {};
   auto list = ReadEntry(State().handle, kDesktopsApplication, nullptr);
   if (!list) return {};
@@ -298,7 +298,7 @@ static bool IsNotFound(std::string_view path) {
 
 ULONG PruneOnlineWorkplaces() {
   ULONG deleted = 0;
-  for (const std::string& name : WorkplaceNames()) {
+  for (const std::string& name : OnlineWorkplaceNames()) {
     auto paths = QueryOnlineWorkplace(name);
     if (!paths) continue;
     if (IsNotFound(paths->userProfile) || IsNotFound(paths->systemProfile) ||
@@ -312,7 +312,7 @@ ULONG PruneOnlineWorkplaces() {
 
 ULONG FindOnlineWorkplace(std::string_view userProfile, std::string_view systemProfile,
                           std::string_view desktopDirectory, std::string& name) {
-  for (const std::string& key : WorkplaceNames()) {
+  for (const std::string& key : OnlineWorkplaceNames()) {
     auto paths = QueryOnlineWorkplace(key);
     if (!paths) continue;
     if (!os2::dos::NamesEqual(paths->userProfile, userProfile) ||

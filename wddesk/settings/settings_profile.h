@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/os2def.h"
 #include "prf/prf.h"
@@ -101,6 +102,8 @@ struct PendingWorkplace {
   std::optional<std::string> systemProfile;
   std::optional<std::string> desktopDirectory;
 };
+// The names of the entries, in profile order.
+std::vector<std::string> OnlineWorkplaceNames();
 // Writes (replaces) the entry `name`. TRUE when written.
 BOOL WriteOnlineWorkplace(std::string_view name, const OnlineWorkplace& paths);
 // Writes the record's workplace; with no name, the name is the desktop

@@ -68,6 +68,12 @@ static void AppendToList(NameList& list, std::string_view name) {
 
 void WorkplaceSettings::Append(NameList& list, std::string_view name) { AppendToList(list, name); }
 
+NameList JoinNameList(const std::vector<std::string>& names) {
+  NameList list;
+  for (const std::string& name : names) AppendToList(list, name);
+  return list;
+}
+
 APIRET WorkplaceSettings::CheckArchiveLocation() const {
   if (!archiveLocation_) return ERROR_PATH_NOT_FOUND;
   FILESTATUS3 status{};

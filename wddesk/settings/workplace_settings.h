@@ -35,6 +35,8 @@ using NameList = std::vector<char>;
 // The names of a list in this layout, stopping at the first empty name or at
 // the end of the block, whichever comes first.
 std::vector<std::string> SplitNameList(std::span<const char> list);
+// The list of these names; empty for none.
+NameList JoinNameList(const std::vector<std::string>& names);
 
 class WorkplaceSettings {
  public:

@@ -81,29 +81,6 @@ TEST_F(BootedSystemTest, LogLinesCarryTheStationName) {
   EXPECT_NE(Log().find(",ST01,,Nothing in archive to restore!"), std::string::npos) << Log();
 }
 
-TEST_F(BootedSystemTest, RunsThatNeedWindowsSaySoAndDoNothing) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::vector<const char*> said;
-    bool logo;
-  } cases[] = {
-      {{}, {"main window"}, true},
-      {{"/NOPROMPT"}, {"main window"}, false},  // without an operation /NOPROMPT is not unattended
-      {{"/NOLOGO", "/BACKUP"}, {"Backing up workplace image to C:\\ARCHIVE Are you sure?"}, false},
-      {{"/RESTORE", "/NOLOGO"}, {"Nothing in archive to restore!"}, false},
-      {{"/SWITCH", "/NOLOGO"}, {"reset dialog"}, false},
-  };
-  for (const Case& c : cases) {
-    const ProgramResult run = RunWddesk(c.arguments);
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("windows are not built yet"), std::string::npos) << run.output;
-    for (const char* text : c.said) EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("(Version 1.20 May 24 1996)") != std::string::npos, c.logo)
-        << run.output;
-  }
-  EXPECT_EQ(ArchiveSets("ARCHIVE"), 0u);
-}
-
 TEST_F(BootedSystemTest, UnattendedRestoreEntersTheWorkplaceUnderItsDesktopName) {
   ASSERT_EQ(RunWddesk({"/BACKUP", "/NOPROMPT"}).exitCode, 0);
   ASSERT_EQ(RunWddesk({"/RESTORE", "/NOPROMPT"}).exitCode, 0);

@@ -24,7 +24,7 @@ class SelectingInteraction final : public Interaction {
  public:
   explicit SelectingInteraction(std::string selected) : selected_(std::move(selected)) {}
 
-  ULONG MessageBox(std::optional<std::string_view>, std::string_view, ULONG) override { return MBID_NO; }
+  ULONG MessageBox(std::optional<std::string_view>, std::string_view, ULONG, ULONG, ULONG) override { return MBID_NO; }
   void Alarm(LONG) override {}
   ProgressQueue* OpenProgressWindow() override { return nullptr; }
   void RunProgressWindow(ProgressQueue&) override {}
@@ -85,7 +85,7 @@ TEST_F(StartersTest, SwitchFromTheMainWindowReadsTheSelectedWorkplaceWhateverThe
 // Answers Yes to every question and notes whether the name dialog came.
 class ConsentingInteraction final : public Interaction {
  public:
-  ULONG MessageBox(std::optional<std::string_view>, std::string_view, ULONG) override { return MBID_YES; }
+  ULONG MessageBox(std::optional<std::string_view>, std::string_view, ULONG, ULONG, ULONG) override { return MBID_YES; }
   void Alarm(LONG) override {}
   ProgressQueue* OpenProgressWindow() override { return &window_; }
   void RunProgressWindow(ProgressQueue&) override {}

@@ -1,0 +1,22 @@
+// WDDESK's pictures, drawn for the project: the button icons (pointer
+// resources 100 to 1000), the window icon (7500) and the product bitmap of
+// the product information box (1103).
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+#include "dos/os2def.h"
+
+namespace wddesk::windows {
+
+inline constexpr int kIconSize = 32;
+
+// Ids 100 backup, 200 restore, 300 help, 400 reset, 500 product
+// information, 600 delete, 700 archive location, 800 additional files,
+// 900 preferences, 1000 log file, 7500 the window's own. Another id gives
+// an empty icon.
+QIcon WddeskIcon(ULONG id);
+QPixmap ProductBitmap();
+
+}  // namespace wddesk::windows
