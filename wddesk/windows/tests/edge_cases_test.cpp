@@ -5,7 +5,11 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <thread>
+
+#include "dos/dos.h"
+#include "common/shared_log.h"
 
 #include "engine/progress.h"
 #include "interaction.h"
@@ -19,15 +23,40 @@
 namespace wddesk::windows::test {
 namespace {
 
-// A log file makes every reported line wait for the shared log, so an
-// operation runs long enough to be stopped or closed while it runs.
-void SlowDownWithALog() { WriteLogFileSpec("C:\\WD.LOG"); }
+// A log that another writer keeps appending to makes the operation's writer
+// take turns (a pause after each of its lines), so an operation runs long
+// enough to be stopped or closed while it runs.
+class CrowdedLog {
+ public:
+  CrowdedLog() {
+    WriteLogFileSpec(kLogFile);
+    other_ = std::thread([this] {
+      while (!done_) {
+        common::WriteLogLine(kLogFile, "OTHER", "another station's line", common::kLogLineTimeout);
+        DosSleep(10);
+      }
+    });
+  }
+  ~CrowdedLog() {
+    done_ = true;
+    other_.join();
+  }
+  CrowdedLog(const CrowdedLog&) = delete;
+  CrowdedLog& operator=(const CrowdedLog&) = delete;
+
+ private:
+  static constexpr const char* kLogFile = "C:\\WD.LOG";
+  std::atomic<bool> done_{false};
+  std::thread other_;
+};
 
 bool HasLines(QWidget* window) { return !Child<QPlainTextEdit>(window, "7701")->toPlainText().isEmpty(); }
 
 TEST_F(WindowTest, StopEndsABackupButNotARestore) {
+  // Enough items that the operation is still running when Stop arrives.
+  for (int n = 0; n < 40; ++n) prefix.WriteHostFile("drives/C/Desktop/Note" + std::to_string(n) + ".txt", "note");
   BackUp();
-  SlowDownWithALog();
+  const CrowdedLog crowdedLog;
   struct Case {
     const char* command;
     const char* question;
@@ -54,7 +83,7 @@ TEST_F(WindowTest, StopEndsABackupButNotARestore) {
 }
 
 TEST_F(WindowTest, ClosingTheProgressWindowWhileItRunsOnlyBeeps) {
-  SlowDownWithALog();
+  const CrowdedLog crowdedLog;
   os2::pm::ClearRecordedAlarms();
   bool stayedOpen = false;
   Choose("7512", {Press("227", "6"), Press("164", "6"),
