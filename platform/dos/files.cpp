@@ -19,12 +19,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "companion.h"
 #include "dos.h"
@@ -426,12 +428,31 @@ static APIRET Flush(const OpenFile& file) {
   return ::fsync(file.fd) == 0 ? NO_ERROR : LastHostError();
 }
 
+// Every host file system that holds a drive, once each: what the process
+// wrote and already closed is flushed too (one syncfs costs less than an
+// fsync per file written, and a backup writes thousands).
+static APIRET FlushDrives() {
+  auto system = CurrentSystem();
+  if (!system) return NO_ERROR;
+  std::vector<dev_t> flushed;
+  for (const auto& [letter, drive] : system->drives) {
+    UniqueFd dir(::open(drive.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!dir.Valid() || ::fstat(dir.Get(), &info) != 0) continue;  // a drive not ready has nothing to flush
+    if (std::find(flushed.begin(), flushed.end(), info.st_dev) != flushed.end()) continue;
+    if (::syncfs(dir.Get()) != 0) return LastHostError();
+    flushed.push_back(info.st_dev);
+  }
+  return NO_ERROR;
+}
+
 APIRET DosResetBuffer(HFILE handle) {
-  // 0xFFFF flushes every file the process has open, as on OS/2.
+  // 0xFFFF flushes every file the process has open, as on OS/2, and with
+  // them everything it wrote to the drives.
   if (handle == 0xFFFF) {
     for (const auto& file : Files().All())
       if (APIRET rc = Flush(*file)) return rc;
-    return NO_ERROR;
+    return FlushDrives();
   }
   auto file = Files().Find(handle);
   if (!file) return ERROR_INVALID_HANDLE;

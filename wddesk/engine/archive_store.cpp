@@ -9,6 +9,7 @@
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
 #include "dos/paths.h"
+#include "file_utilities.h"
 #include "path_names.h"
 #include "progress.h"
 #include "settings/workplace_settings.h"
@@ -89,7 +90,10 @@ APIRET CloseOpenSet(WorkplaceSettings& settings, BOOL publish) {
   }
   if (settings.ControlFileName()) {
     const std::string controlFile = *settings.ControlFileName();
-    APIRET flushed = DosResetBuffer(settings.ControlFileHandle());
+    // Every data file of the set reaches the disk before the control file
+    // that names them is put in place: a set that looks complete after a
+    // crash is complete.
+    APIRET flushed = publish ? DosResetBuffer(kFlushEverything) : NO_ERROR;
     result = DosClose(settings.ControlFileHandle());
     if (result == NO_ERROR) result = flushed;
     settings.SetControlFileHandle(0);
