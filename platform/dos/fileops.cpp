@@ -192,12 +192,12 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
   if (APIRET rc = OpenShared(source, O_RDONLY, 0, ShareMode{.read = true}, in)) return rc;
   struct stat from {};
   if (::fstat(in.Get(), &from) != 0) return LastHostError();
-  if (target.exists) {
-    struct stat to {};
-    if (::stat(target.host.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
-      return ERROR_ACCESS_DENIED;
-  }
-  if (target.exists && !append) return ReplaceByCopy(in.Get(), from, source, target);
+  struct stat to {};
+  if (target.exists && ::stat(target.host.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+    return ERROR_ACCESS_DENIED;
+  // An empty target has nothing a crash could lose (a backup's data file,
+  // made empty before it is filled): it is written in place.
+  if (target.exists && !append && to.st_size > 0) return ReplaceByCopy(in.Get(), from, source, target);
   const int flags = O_RDWR | (target.exists ? 0 : O_CREAT | O_EXCL);
   const ShareMode exclusive{.read = true, .write = true, .denyRead = true, .denyWrite = true};
   UniqueFd out;

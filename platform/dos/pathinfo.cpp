@@ -105,13 +105,9 @@ APIRET SetObjectStatus(const fs::path& host, const FILESTATUS3& status) {
 
   bool isDirectory = false;
   if (APIRET rc = IsHostDirectory(host, isDirectory)) return rc;
-  ObjectMeta meta;
-  if (APIRET rc = ReadMeta(host, isDirectory, meta)) return rc;
-
-  // The companion first: a root's companion may live inside the root, and
+  // The bits first: a root's companion may live inside the root, and
   // writing it there would move the root's stamps again.
-  meta.attributes = status.attrFile & kSettableAttributes;
-  if (APIRET rc = WriteMeta(host, isDirectory, meta)) return rc;
+  if (APIRET rc = WriteAttributes(host, isDirectory, status.attrFile & kSettableAttributes)) return rc;
   const timespec stamps[2] = {StampFor(status.fdateLastAccess, status.ftimeLastAccess, accessed),
                               StampFor(status.fdateLastWrite, status.ftimeLastWrite, written)};
   if (::utimensat(AT_FDCWD, host.c_str(), stamps, 0) != 0) return LastHostError();

@@ -21,10 +21,6 @@ namespace {
 
 constexpr ULONG kAnyFile = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
 
-BOOL LoggingOn(const WorkplaceSettings& settings) {
-  return settings.LogEnabled() && settings.LogFile() && !settings.LogFile()->empty();
-}
-
 std::string Location(const WorkplaceSettings& settings) {
   return settings.ArchiveLocation().value_or(std::string{});
 }
@@ -123,6 +119,10 @@ APIRET OpenForReading(std::string_view path, HFILE& file, ULONG access) {
 }
 
 }  // namespace
+
+BOOL LoggingOn(const WorkplaceSettings& settings) {
+  return settings.LogEnabled() && settings.LogFile() && !settings.LogFile()->empty();
+}
 
 APIRET ScanDataFiles(WorkplaceSettings& settings) {
   DirectoryListing listing(JoinPath(Location(settings), "*.DAT"), kAnyFile);
