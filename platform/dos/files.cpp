@@ -256,7 +256,7 @@ static APIRET CreateLinked(const fs::path& host, const OpenRequest& request, Uni
   }
   if (request.initialSize)
     if (APIRET rc = Truncate(fd.Get(), request.initialSize)) return rc;
-  if (APIRET rc = TakeShareLocks(fd.Get(), request.mode)) return rc;
+  if (APIRET rc = TakeShareLocksOfNewFile(fd.Get(), request.mode)) return rc;
   const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
     return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
@@ -384,9 +384,12 @@ APIRET DosWrite(HFILE handle, const void* buffer, ULONG length, ULONG* actual) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   std::lock_guard lock(file->mutex);
   if (!file->standard) {
-    off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-    if (position < 0) return LastHostError();
-    if (APIRET rc = CheckGrowth(*file, static_cast<std::uint64_t>(position) + length)) return rc;
+    // The position matters only to a drive with a capacity to check.
+    if (file->drive.capacity != 0) {
+      off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+      if (position < 0) return LastHostError();
+      if (APIRET rc = CheckGrowth(*file, static_cast<std::uint64_t>(position) + length)) return rc;
+    }
     if (APIRET rc = MarkArchived(*file)) return rc;
   }
   const auto* in = static_cast<const char*>(buffer);

@@ -79,10 +79,12 @@ APIRET QueryObjectStatus(const fs::path& host, const DriveConfig& drive, FILESTA
 }
 
 APIRET QueryObjectStatus(const fs::path& host, const DriveConfig& drive, FILESTATUS4& status) {
-  bool isDirectory = false;
-  if (APIRET rc = FillStandardStatus(host, drive, status, isDirectory)) return rc;
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0) return LastHostError();
+  // One read of the object's meta for both the bits and the list size.
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(host, isDirectory, meta)) return rc;
+  if (APIRET rc = ReadMeta(host, S_ISDIR(info.st_mode), meta)) return rc;
+  CopyStatusFields(StatusFromHost(info, meta.attributes, drive), status);
   status.cbList = Fea2ListSize(meta.eas);
   return NO_ERROR;
 }
