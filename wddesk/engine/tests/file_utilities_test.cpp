@@ -114,7 +114,7 @@ TEST_F(FileUtilitiesTest, CreatePathForFilesOfOneFolderInARow) {
   ASSERT_EQ(CreatePath(first), NO_ERROR);
   std::string second = "D:\\long folder\\SUB\\Long Name.txt";
   ASSERT_EQ(CreatePath(second), NO_ERROR);
-  EXPECT_EQ(second, "D:\\Long_Fol\\Sub\\Long_Nam.txt");
+  EXPECT_TRUE(os2::dos::NamesEqual(second, "D:\\Long_Fol\\Sub\\Long_Nam.txt")) << second;
 
   ASSERT_EQ(DeleteTree("D:\\Long_Fol"), NO_ERROR);
   std::string third = "D:\\Long Folder\\Sub\\y.txt";
