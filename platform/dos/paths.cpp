@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "codepage.h"
@@ -334,6 +335,26 @@ void DropStaleListings(const fs::path& dir) {
 void NoteHostEntryAdded(const fs::path& hostObject) { NoteHostChange(hostObject, true); }
 void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObject, false); }
 
+// The visible entry of host directory `dir` (in state `dirInfo`) equal to
+// `wanted` without regard to case, from the kept listing.
+static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, const std::string& wanted,
+                            FileSystemType type, std::string& found) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const std::string key = ListingKey(dir, type);
+  auto it = cache.listings.find(key);
+  if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
+    if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+    DirectoryListing listing;
+    if (!ReadListing(dir, type, dirInfo, listing)) return false;
+    it = cache.listings.insert_or_assign(key, std::move(listing)).first;
+  }
+  auto entry = it->second.byUpperName.find(UpperName(wanted));
+  if (entry == it->second.byUpperName.end()) return false;
+  found = entry->second;
+  return true;
+}
+
 // The host name of OS/2 name `wanted` in host directory `dir`: its own host
 // form when that exists, else a visible entry equal to it without regard
 // to case.
@@ -349,23 +370,102 @@ static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSy
   struct stat dirInfo {};
   if (::stat(dir.c_str(), &dirInfo) != 0) return false;
   std::string actual;
-  {
-    ListingCache& cache = Listings();
-    std::lock_guard lock(cache.mutex);
-    const std::string key = ListingKey(dir, type);
-    auto it = cache.listings.find(key);
-    if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
-      if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
-      DirectoryListing listing;
-      if (!ReadListing(dir, type, dirInfo, listing)) return false;
-      it = cache.listings.insert_or_assign(key, std::move(listing)).first;
-    }
-    auto entry = it->second.byUpperName.find(UpperName(wanted));
-    if (entry == it->second.byUpperName.end()) return false;
-    actual = entry->second;
-  }
+  if (!FindListedEntry(dir, dirInfo, wanted, type, actual)) return false;
   if (::stat((dir / actual).c_str(), &info) != 0) return false;
   found = actual;
+  return true;
+}
+
+// A folder this large is not listed again after each change another
+// process makes to it (an archive folder many stations write to): a name
+// with few letters is looked for in each of its cases instead.
+constexpr off_t kLargeDirectoryBytes = 64 * 1024;
+constexpr int kMaxProbedLetters = 4;
+
+// Every spelling of `name` in other cases of its ASCII letters; none when
+// it has more letters than are worth probing.
+static std::optional<std::vector<std::string>> OtherCases(const std::string& name) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::isalpha(static_cast<unsigned char>(name[i]))) letters.push_back(i);
+  if (letters.size() > kMaxProbedLetters) return std::nullopt;
+  std::vector<std::string> spellings;
+  const std::string upper = UpperName(name);
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    std::string spelling = upper;
+    for (size_t bit = 0; bit < letters.size(); ++bit)
+      if (mask & (1u << bit))
+        spelling[letters[bit]] = static_cast<char>(std::tolower(static_cast<unsigned char>(spelling[letters[bit]])));
+    if (spelling != name) spellings.push_back(std::move(spelling));
+  }
+  return spellings;
+}
+
+// Whether the cached listing of `dir` is missing or no longer current.
+static bool ListingStale(const fs::path& dir, const struct stat& dirInfo, FileSystemType type) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  auto it = cache.listings.find(ListingKey(dir, type));
+  return it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo);
+}
+
+static void DropListing(const fs::path& dir, FileSystemType type) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  cache.listings.erase(ListingKey(dir, type));
+}
+
+// True when `name`, missing as given, is in `dir` under no other case either.
+static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std::string& name, FileSystemType type) {
+  if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type)) {
+    if (std::optional<std::vector<std::string>> spellings = OtherCases(name)) {
+      // A stale listing must not take in the caller's change as current.
+      DropListing(dir, type);
+      struct stat info {};
+      for (const std::string& spelling : *spellings)
+        if (::stat((dir / spelling).c_str(), &info) == 0 && IsVisibleHostName(spelling, type)) return false;
+      return true;
+    }
+  }
+  std::string found;
+  return !FindListedEntry(dir, dirInfo, name, type, found);
+}
+
+// The common case in one look: every name exists as given, or all but a
+// last one that is new. A name that exists in another case, a wildcard or
+// anything missing on the way leaves the walk below to tell, and so does a
+// name outside ASCII, whose host form is not its OS/2 form.
+static bool IsAscii(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+static bool ResolveExactPath(const std::vector<std::string>& components, FileSystemType type, NameUse use,
+                             ResolvedPath& out) {
+  if (components.empty()) return false;
+  for (const std::string& component : components)
+    if (!IsAscii(component) || !IsVisibleHostName(component, type)) return false;
+  if (use == NameUse::Wildcard && components.back().find_first_of("*?") != std::string::npos) return false;
+  fs::path host = out.driveConfig->hostDir;
+  for (const std::string& component : components) host /= component;
+  struct stat info {};
+  if (::stat(host.c_str(), &info) == 0) {
+    out.components = components;
+    out.exists = true;
+    out.isDirectory = S_ISDIR(info.st_mode);
+    DropStaleListings(host.parent_path());
+    out.host = std::move(host);
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  // A new last name: its folder must be there, and the name must not be
+  // there in another case.
+  const fs::path dir = host.parent_path();
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (!IsNewName(dir, info, components.back(), type)) return false;
+  out.components = components;
+  out.exists = false;
+  out.isDirectory = false;
+  out.host = std::move(host);
   return true;
 }
 
@@ -384,6 +484,8 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
     if (APIRET rc = CheckName(components[i], type, componentUse)) return rc;
   }
   if (Os2Length(components) >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+
+  if (ResolveExactPath(components, type, use, out)) return NO_ERROR;
 
   fs::path host = out.driveConfig->hostDir;
   struct stat info {};
