@@ -92,13 +92,16 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
 }
 
 // Fills a data file: a copy of the running profile of `role`, or of the file.
+// A profile copy that does not read back whole fails the item: a set
+// holding an empty profile would restore as an empty workplace.
 APIRET FillDataFile(WorkplaceSettings& settings, std::string_view path, std::string_view dataPath,
                     std::optional<std::string_view> role) {
   if (!role) return DosCopy(path, dataPath, DCPY_EXISTING);
   // Only "target not opened" can be told from a success (whose TRUE is 1,
   // the code of a source that did not open).
   const ULONG copied = CopyProfileContents(Anchor(settings), *role, dataPath);
-  return copied == kCopyTargetNotOpened ? ERROR_OPEN_FAILED : NO_ERROR;
+  if (copied == kCopyTargetNotOpened) return ERROR_OPEN_FAILED;
+  return ProfileReadsWhole(Anchor(settings), dataPath) ? NO_ERROR : ERROR_INVALID_DATA;
 }
 
 APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
@@ -139,6 +142,13 @@ std::vector<std::string> SubdirectoriesOf(std::string_view path, APIRET& rc) {
   return names;
 }
 
+// Ends a backup that has written nothing yet, reporting `rc`.
+APIRET EndBeforeSet(WorkplaceSettings& settings, APIRET rc) {
+  ReportFailure(settings, rc);
+  settings.SetOperationAnchor(0);
+  return rc;
+}
+
 // Deletes the set being written, reporting `rc` first unless it is 0.
 APIRET AbandonSet(WorkplaceSettings& settings, APIRET rc) {
   if (rc != NO_ERROR) ReportFailure(settings, rc);
@@ -148,6 +158,16 @@ APIRET AbandonSet(WorkplaceSettings& settings, APIRET rc) {
   }
   settings.SetOperationAnchor(0);
   return rc;
+}
+
+// What a set cannot do without: a desktop directory that is there, and
+// running profiles that read whole. 0, or the reason no set is written.
+APIRET CheckWorkplaceReadable(const WorkplaceSettings& settings) {
+  if (!IsSet(settings.DesktopDirectory()) || !DirectoryExists(*settings.DesktopDirectory()))
+    return ERROR_PATH_NOT_FOUND;
+  if (IsSet(settings.UserProfile()) && !ProfileReadsWhole(Anchor(settings), "USER")) return ERROR_INVALID_DATA;
+  if (IsSet(settings.SystemProfile()) && !ProfileReadsWhole(Anchor(settings), "SYSTEM")) return ERROR_INVALID_DATA;
+  return NO_ERROR;
 }
 
 BOOL HeaderPathsRecordable(const WorkplaceSettings& settings) {
@@ -212,24 +232,13 @@ APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, Objec
 
 APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
   settings.SetOperationAnchor(hab);
-  if (APIRET rc = settings.CheckArchiveLocation()) {
-    ReportFailure(settings, rc);
-    settings.SetOperationAnchor(0);
-    return rc;
-  }
+  if (APIRET rc = settings.CheckArchiveLocation()) return EndBeforeSet(settings, rc);
   ReportProgress(settings, hab, std::nullopt, kStrInitiatedBackup);
-  if (!HeaderPathsRecordable(settings)) {
-    ReportFailure(settings, ERROR_INVALID_NAME);
-    settings.SetOperationAnchor(0);
-    return ERROR_INVALID_NAME;
-  }
+  if (!HeaderPathsRecordable(settings)) return EndBeforeSet(settings, ERROR_INVALID_NAME);
+  if (APIRET rc = CheckWorkplaceReadable(settings)) return EndBeforeSet(settings, rc);
 
   ScanDataFiles(settings);
-  if (APIRET rc = OpenArchiveSet(settings)) {
-    ReportFailure(settings, rc);
-    settings.SetOperationAnchor(0);
-    return rc;
-  }
+  if (APIRET rc = OpenArchiveSet(settings)) return EndBeforeSet(settings, rc);
   if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);
 
   if (StopRequested()) return AbandonSet(settings, NO_ERROR);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_set_check.h"
 #include "archive_set_format.h"
 #include "dos/dos.h"
 #include "file_utilities.h"
@@ -128,6 +129,13 @@ APIRET Restore::Run(std::string_view controlFile) {
   settings_.SetOperationAnchor(hab_);
   Report(hab_, kStrStartedRestore);
   RecordRunningWorkplace();
+  // A set that is cut short, damaged or planted changes nothing.
+  std::string atFault;
+  if (APIRET rc = CheckArchiveSetForRestore(settings_, controlFile, atFault)) {
+    Report(hab_, kStrProgramError, {std::to_string(rc)});
+    settings_.SetOperationAnchor(0);
+    return rc;
+  }
 
   ControlFile file(controlFile);
   if (file.OpenResult() != NO_ERROR) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "deletable_directories.h"
 #include "dos/dos.h"
 #include "dos/prefix.h"
 #include "file_utilities.h"
@@ -75,9 +76,9 @@ Occupation OccupationOf(const WorkplaceSlot& slot) {
 void DeleteMember(HAB hab, const std::string& path, bool isDirectory) {
   Report(hab, kStrDeleting, {path});
   if (isDirectory)
-    DeleteTree(path);
+    DeleteDesktopTree(path);
   else
-    DeleteFiles(path);
+    DeleteProfileFile(path);
 }
 
 void EmptySlot(HAB hab, const WorkplaceSlot& slot, const WorkplaceSlot& keep) {
@@ -134,7 +135,9 @@ bool ShellTakesDesktop(const std::string& desktopDirectory) {
   if (CreatePath(path) != NO_ERROR) return false;
   path.pop_back();
   const ULONG object = QueryShellObject(path);
-  DeleteTree(path);
+  // Only the empty directory just made goes: a tree that was there already
+  // (one that could not be cleared) stays.
+  DosDeleteDir(path);
   return object != 0;
 }
 
@@ -218,7 +221,7 @@ APIRET RemovePreviousWorkplace(HAB hab) {
     if (!IsSet(previous) || (current && SamePath(*previous, *current))) return;
     const std::string path = *previous;
     Report(hab, kStrDeleting, {path});
-    if (APIRET rc = isDirectory ? DeleteTree(path) : DeleteFiles(path)) {
+    if (APIRET rc = isDirectory ? DeleteDesktopTree(path) : DeleteProfileFile(path)) {
       ReportError(hab, rc, place);
       lastError = rc;
     }
