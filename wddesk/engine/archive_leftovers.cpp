@@ -1,0 +1,205 @@
+#include "archive_leftovers.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive_set_format.h"
+#include "archive_store.h"
+#include "directory_listing.h"
+#include "dos/dos.h"
+#include "dos/paths.h"
+#include "path_names.h"
+#include "settings/workplace_settings.h"
+
+namespace wddesk {
+namespace {
+
+constexpr ULONG kAnyFile = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+constexpr std::time_t kOneDay = 24 * 60 * 60;
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "?";
+  return name;
+}
+
+std::time_t SecondsOf(const FDATE& date, const FTIME& time) {
+  std::tm parts{};
+  parts.tm_year = date.year + 80;
+  parts.tm_mon = date.month - 1;
+  parts.tm_mday = date.day;
+  parts.tm_hour = time.hours;
+  parts.tm_min = time.minutes;
+  parts.tm_sec = time.twosecs * 2;
+  parts.tm_isdst = -1;
+  return std::mktime(&parts);
+}
+
+std::time_t Now() {
+  DATETIME now{};
+  DosGetDateTime(&now);
+  std::tm parts{};
+  parts.tm_year = now.year - 1900;
+  parts.tm_mon = now.month - 1;
+  parts.tm_mday = now.day;
+  parts.tm_hour = now.hours;
+  parts.tm_min = now.minutes;
+  parts.tm_sec = now.seconds;
+  parts.tm_isdst = -1;
+  return std::mktime(&parts);
+}
+
+bool DayOld(const FILEFINDBUF4& entry) {
+  return Now() - SecondsOf(entry.fdateLastWrite, entry.ftimeLastWrite) >= kOneDay;
+}
+
+}  // namespace
+
+std::string ReadSetOwner(std::string_view ownerFile) {
+  HFILE file = 0;
+  ULONG action = 0;
+  if (DosOpen(ownerFile, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+              OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT))
+    return {};
+  char text[320] = {};
+  ULONG read = 0;
+  DosRead(file, text, sizeof text - 1, &read);
+  DosClose(file);
+  std::string owner(text, read);
+  while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
+  return owner;
+}
+
+namespace {
+
+// The full paths of the files matching a pattern of the location, with
+// their find entries' size and write time.
+struct Listed {
+  std::string path;
+  FILEFINDBUF4 entry;
+};
+std::vector<Listed> ListLocation(std::string_view location, std::string_view pattern) {
+  std::vector<Listed> found;
+  DirectoryListing listing(JoinPath(location, pattern), kAnyFile);
+  ListedEntry entry;
+  while (listing.Next(entry)) found.push_back({JoinPath(location, entry.name()), *entry.entry});
+  return found;
+}
+
+std::string ControlFileOf(std::string_view path) {
+  std::string control(path);
+  control.replace(control.size() - 3, 3, "CTL");
+  return control;
+}
+
+// Unfinished sets this station's dead processes left, and owner files of
+// sets they published.
+void ClearOwnSets(std::string_view location) {
+  for (const Listed& owner : ListLocation(location, "R*.$OW")) {
+    if (!OwnerIsGone(ReadSetOwner(owner.path))) continue;
+    const std::string control = ControlFileOf(owner.path);
+    FILESTATUS3 status{};
+    const bool published = DosQueryPathInfo(control, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+                           IsFinishedSet(control, status.cbFile);
+    if (published)
+      DosDelete(owner.path);
+    else
+      DeleteSetFiles(control, SetClaim::Held);
+  }
+}
+
+// Placeholders and restore scripts no live writer can still be busy with.
+void ClearStalePlaceholders(std::string_view location) {
+  for (const Listed& control : ListLocation(location, "R*.CTL")) {
+    if (control.entry.cbFile != 0 || !DayOld(control.entry)) continue;
+    if (PathExists(OwnerFilePath(control.path)) || PathExists(WorkingControlFilePath(control.path))) continue;
+    DeleteSetFiles(control.path, SetClaim::Take);
+  }
+  for (const Listed& script : ListLocation(location, "R*.CMD"))
+    if (DayOld(script.entry) && !PathExists(ControlFileOf(script.path))) DosDelete(script.path);
+}
+
+bool AnyWorkingFile(std::string_view location) { return !ListLocation(location, "R*.$CT").empty(); }
+
+// The data files every control file of the location names; none when one
+// of them cannot be read to its end (it may name any of them).
+std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
+  std::set<std::string> named;
+  for (const Listed& control : ListLocation(location, "R*.CTL")) {
+    HFILE file = 0;
+    ULONG action = 0;
+    if (DosOpen(control.path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT))
+      return std::nullopt;
+    ControlFileReader reader(file);
+    std::string line;
+    while (reader.ReadLine(line))
+      if (std::optional<std::string> name = DataFileOfLine(line)) named.insert(os2::dos::UpperName(*name));
+    const bool whole = reader.ReadError() == NO_ERROR;
+    DosClose(file);
+    if (!whole) return std::nullopt;
+  }
+  return named;
+}
+
+void ClearUnnamedDataFiles(std::string_view location) {
+  if (AnyWorkingFile(location)) return;
+  const std::vector<Listed> dataFiles = ListLocation(location, "*.DAT");
+  if (dataFiles.empty() || AnyWorkingFile(location)) return;
+  const std::optional<std::set<std::string>> named = NamedDataFiles(location);
+  if (!named) return;
+  for (const Listed& data : dataFiles) {
+    const std::string name = os2::dos::UpperName(data.path.substr(data.path.find_last_of('\\') + 1));
+    if (named->count(name)) continue;
+    FILESTATUS3 clear{};
+    DosSetPathInfo(data.path, FIL_STANDARD, &clear, sizeof clear, 0);
+    DosDelete(data.path);
+  }
+}
+
+}  // namespace
+
+std::string ThisSetOwner() { return HostName() + " " + std::to_string(getpid()); }
+
+bool OwnerIsGone(std::string_view owner) {
+  const size_t blank = owner.rfind(' ');
+  if (blank == std::string_view::npos || owner.substr(0, blank) != HostName()) return false;
+  const std::string digits(owner.substr(blank + 1));
+  char* end = nullptr;
+  const long pid = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || pid <= 0) return false;
+  if (pid == getpid()) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+APIRET WriteSetOwner(std::string_view controlFile) {
+  const std::string owner = ThisSetOwner() + "\r\n";
+  HFILE file = 0;
+  ULONG action = 0;
+  if (APIRET rc = DosOpen(OwnerFilePath(controlFile), &file, &action, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
+                          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT))
+    return rc;
+  ULONG written = 0;
+  APIRET rc = DosWrite(file, owner.data(), static_cast<ULONG>(owner.size()), &written);
+  if (APIRET closed = DosClose(file); rc == NO_ERROR) rc = closed;
+  return rc;
+}
+
+void ClearArchiveLeftovers(WorkplaceSettings& settings) {
+  const std::string location = settings.ArchiveLocation().value_or("");
+  if (location.empty()) return;
+  ClearOwnSets(location);
+  ClearStalePlaceholders(location);
+  ClearUnnamedDataFiles(location);
+}
+
+}  // namespace wddesk
