@@ -1,5 +1,6 @@
 #include "image_restore.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <span>
@@ -77,6 +78,13 @@ APIRET SetAttributes(std::string_view path, ULONG attributes) {
 
 ULONG QueryObject(PCSZ path) { return WinQueryObject(path); }
 
+// Faults of a drive rather than of one item: every later write would fail
+// alike, so the restore stops instead of making a workplace restored in
+// part the running one.
+bool IsDriveFault(APIRET rc) {
+  return rc == ERROR_INVALID_DRIVE || rc == ERROR_WRITE_PROTECT || rc == ERROR_NOT_READY || rc == ERROR_DISK_FULL;
+}
+
 class Restore {
  public:
   explicit Restore(HAB hab) : settings_(TheWorkplaceSettings()), hab_(hab) {}
@@ -95,6 +103,13 @@ class Restore {
   void SaveConfigSys();
   std::string Converted(std::string_view path) const;
   void RememberConversion(std::string_view recorded, std::string_view created);
+
+  // --- Stopping on a target that cannot be written
+  bool StopsRestore(const ControlRecord& record, APIRET rc) const;
+  void Stop(APIRET rc);
+  void RemoveSlotWrites();
+  void PutBackConfigSys();
+  bool IsRunningMember(std::string_view path) const;
 
   // --- Items
   APIRET RestoreDirectory(const ControlRecord& record);
@@ -118,6 +133,10 @@ class Restore {
   APIRET slotError_ = NO_ERROR;  // the slot choice failed: nothing may be written
   APIRET readError_ = NO_ERROR;  // the control file could not be read to its end
   std::string configSysPath_;
+  std::string configSysCopy_;    // where the replaced CONFIG.SYS was saved
+  bool configSysReplaced_ = false;
+  APIRET stopError_ = NO_ERROR;  // the target could not be written: nothing is made running
+  std::string unconverted_;      // the record's path as mapped, before any name conversion
   std::optional<Conversion> lastConvertedFile_;
   std::vector<Conversion> directoryConversions_;
   std::vector<FolderHandleRemap> remapList_;
@@ -139,11 +158,16 @@ APIRET Restore::Run(std::string_view controlFile) {
 
   ControlFile file(controlFile);
   if (file.OpenResult() != NO_ERROR) {
+    ReportOperationFailure(hab_, ERROR_FILE_NOT_FOUND);
     settings_.SetOperationAnchor(0);
     return ERROR_FILE_NOT_FOUND;
   }
   const APIRET result = ReadRecords(file);
   file.Close();
+  if (stopError_ != NO_ERROR) {
+    settings_.SetOperationAnchor(0);
+    return stopError_;
+  }
   // A set read only in part is never made the running workplace.
   if (slotError_ == NO_ERROR && readError_ == NO_ERROR) {
     RemapHandles();
@@ -211,6 +235,10 @@ APIRET Restore::ReadRecords(ControlFile& file) {
           return slotError_;
         }
         result = Apply(record);
+        if (StopsRestore(record, result)) {
+          Stop(result);
+          return result;
+        }
         break;
       }
       default:
@@ -254,6 +282,7 @@ void Restore::MapPath(ControlRecord& record) {
   const std::string desktop = Recorded(settings_.DesktopDirectory());
   if (!substituted && IsAtOrBelow(record.path, desktop))
     record.path = newDesktop_ + record.path.substr(desktop.size());
+  unconverted_ = record.path;
   record.path = Converted(record.path);
 }
 
@@ -294,11 +323,15 @@ void Restore::SaveConfigSys() {
   std::string copy;
   if (ChooseConfigCopy(copy) != NO_ERROR) return;
   if (PathExists(copy)) SetAttributes(copy, FILE_NORMAL);
-  DosCopy(configSysPath_, copy, DCPY_EXISTING);
+  if (DosCopy(configSysPath_, copy, DCPY_EXISTING) == NO_ERROR) configSysCopy_ = copy;
 }
 
 // A path below (or naming) a directory created under a converted name, or
-// naming the last converted file, moved to where it was created.
+// naming the last converted file, moved to where it was created. Every
+// renaming is kept under the path as mapped before any conversion, each
+// level with the whole converted path, so the longest one that applies
+// converts every level above it too (a folder renamed inside a renamed
+// folder, and the files in it).
 std::string Restore::Converted(std::string_view path) const {
   if (lastConvertedFile_ && SamePath(path, lastConvertedFile_->recorded)) return lastConvertedFile_->created;
   const Conversion* best = nullptr;
@@ -310,11 +343,15 @@ std::string Restore::Converted(std::string_view path) const {
   return best->created + std::string(path.substr(best->recorded.size()));
 }
 
-// Remembers every directory level whose name changed between the two paths.
+// Remembers every directory level whose name changed between the two paths
+// (the mapped, unconverted one and the one created); conversion keeps the
+// number of levels.
 void Restore::RememberConversion(std::string_view recorded, std::string_view created) {
   std::string from(recorded), to(created);
   while (!from.empty() && !to.empty() && !SamePath(from, to)) {
-    directoryConversions_.push_back({from, to});
+    const bool known = std::any_of(directoryConversions_.begin(), directoryConversions_.end(),
+                                   [&](const Conversion& c) { return SamePath(c.recorded, from); });
+    if (!known) directoryConversions_.push_back({from, to});
     from = ParentOf(from);
     to = ParentOf(to);
   }
@@ -335,8 +372,11 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
     rc = CreatePath(created);
     if (rc != NO_ERROR) ReportError(hab_, rc, kPlaceRestoreDirectory);
     created.pop_back();
-    if (!SamePath(created, path)) {
-      RememberConversion(path, created);
+    if (rc == NO_ERROR && !SamePath(created, path)) {
+      RememberConversion(unconverted_, created);
+      // The slot's desktop is where it was created: handles, CONFIG.SYS
+      // and the on-line list name that directory.
+      if (SamePath(unconverted_, newDesktop_)) newDesktop_ = created;
       path = created;
     }
   }
@@ -351,9 +391,15 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
 APIRET Restore::RestoreFile(const ControlRecord& record) {
   std::string path = record.path;
   APIRET rc = CreatePath(path);
-  if (rc == NO_ERROR && !SamePath(path, record.path)) {
-    lastConvertedFile_ = Conversion{record.path, path};
-    RememberConversion(ParentOf(record.path), ParentOf(path));
+  if (rc != NO_ERROR) {
+    ReportError(hab_, rc, kPlaceRestoreFileCopy);
+    return rc;
+  }
+  if (!SamePath(path, record.path)) {
+    lastConvertedFile_ = Conversion{unconverted_, path};
+    RememberConversion(ParentOf(unconverted_), ParentOf(path));
+    if (SamePath(unconverted_, newUser_)) newUser_ = path;
+    if (SamePath(unconverted_, newSystem_)) newSystem_ = path;
   }
   // After the conversion, so that an earlier copy under the converted name
   // can be replaced too.
@@ -364,6 +410,7 @@ APIRET Restore::RestoreFile(const ControlRecord& record) {
     ReportError(hab_, rc, kPlaceRestoreFileCopy);
     return rc;
   }
+  if (!configSysPath_.empty() && SamePath(path, configSysPath_)) configSysReplaced_ = true;
   rc = SetAttributes(path, record.attributes);
   if (rc != NO_ERROR) ReportError(hab_, rc, kPlaceRestoreFileAttributes);
   return rc;
@@ -373,6 +420,55 @@ APIRET Restore::RestoreEas(const ControlRecord& record) {
   const APIRET rc = RestoreExtendedAttributes(record.path, DataFilePath(record.dataFile));
   if (rc != NO_ERROR) ReportError(hab_, rc, kPlaceRestoreEas);
   return rc;
+}
+
+// --- Stopping on a target that cannot be written -------------------------------------
+
+// A drive fault of any item, and any failure of a profile (a workplace
+// with a profile not copied whole cannot run), stops the restore. Items
+// the set lacks or holds damaged are reported and skipped.
+bool Restore::StopsRestore(const ControlRecord& record, APIRET rc) const {
+  if (rc == NO_ERROR) return false;
+  if (IsDriveFault(rc)) return true;
+  return record.id == kControlFile && slotChosen_ && (SamePath(record.path, newUser_) || SamePath(record.path, newSystem_));
+}
+
+// Nothing of the restore is made running: no shell reset, no CONFIG.SYS
+// rewrite; what it wrote into the slot is removed and a CONFIG.SYS it
+// replaced is put back.
+void Restore::Stop(APIRET rc) {
+  stopError_ = rc;
+  ReportOperationFailure(hab_, rc);
+  RemoveSlotWrites();
+  PutBackConfigSys();
+}
+
+bool Restore::IsRunningMember(std::string_view path) const {
+  for (const std::optional<std::string>* running :
+       {&settings_.PreviousDesktopDirectory(), &settings_.PreviousUserProfile(), &settings_.PreviousSystemProfile()})
+    if (IsSet(*running) && SamePath(path, **running)) return true;
+  return false;
+}
+
+// The slot was emptied when it was chosen, so what is in it now is the
+// restore's own; members of the running workplace are never touched.
+void Restore::RemoveSlotWrites() {
+  if (!slotChosen_ || slotError_ != NO_ERROR) return;
+  if (!newDesktop_.empty() && !IsRunningMember(newDesktop_) && PathExists(newDesktop_)) {
+    Report(hab_, kStrDeleting, {newDesktop_});
+    DeleteTree(newDesktop_);
+  }
+  for (const std::string* profile : {&newUser_, &newSystem_}) {
+    if (profile->empty() || IsRunningMember(*profile) || !PathExists(*profile)) continue;
+    Report(hab_, kStrDeleting, {*profile});
+    DeleteFiles(*profile);
+  }
+}
+
+void Restore::PutBackConfigSys() {
+  if (!configSysReplaced_ || configSysCopy_.empty()) return;
+  SetAttributes(configSysPath_, FILE_NORMAL);
+  DosCopy(configSysCopy_, configSysPath_, DCPY_EXISTING);
 }
 
 // --- Finishing -----------------------------------------------------------------------
@@ -419,6 +515,8 @@ void Restore::RestartShell() {
     settings_.SetDesktopDirectory(newDesktop_);
     settings_.SetUserProfile(newUser_);
     settings_.SetSystemProfile(newSystem_);
+  } else {
+    ReportResetFailure(hab_);
   }
   if (!settings_.UpdateConfigSys() && handlesComplete_) return;
   WriteConfigSysProfiles();

@@ -162,7 +162,10 @@ ULONG NewWorkplace::Restart() {
   std::string user = user_, system = system_;
   PRFPROFILE names{static_cast<ULONG>(user.size() + 1), user.data(), static_cast<ULONG>(system.size() + 1),
                    system.data()};
-  if (!PrfReset(hab_, &names)) return 0;
+  if (!PrfReset(hab_, &names)) {
+    ReportResetFailure(hab_);
+    return 0;
+  }
   if (settings_.UpdateConfigSys()) WriteConfigSysProfiles();
   return 1;
 }

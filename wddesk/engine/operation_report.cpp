@@ -1,6 +1,9 @@
 #include "operation_report.h"
 
+#include <cstdio>
 #include <string>
+
+#include "dos/os2err.h"
 
 #include "progress.h"
 
@@ -33,6 +36,24 @@ void Report(HAB hab, StringId id, std::initializer_list<std::string_view> argume
 
 void ReportError(HAB hab, APIRET code, ULONG place) {
   Report(hab, kStrErrorOnLine, {std::to_string(code), std::to_string(place)});
+}
+
+}  // namespace wddesk
+
+namespace wddesk {
+
+void ReportOperationFailure(HAB hab, APIRET code) {
+  if (code == ERROR_DISK_FULL) {
+    Report(hab, kStrDiskFull);
+    return;
+  }
+  Report(hab, kStrProgramError, {std::to_string(code)});
+}
+
+void ReportResetFailure(HAB hab) {
+  char error[16];
+  std::snprintf(error, sizeof error, "0x%04lX", static_cast<unsigned long>(WinGetLastError(hab) & 0xFFFF));
+  Report(hab, kStrResetFailed, {error});
 }
 
 }  // namespace wddesk

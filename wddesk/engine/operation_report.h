@@ -17,5 +17,10 @@ namespace wddesk {
 void Report(HAB hab, StringId id, std::initializer_list<std::string_view> arguments = {});
 // "Error %d occurred on line %d" with an error code and a place number.
 void ReportError(HAB hab, APIRET code, ULONG place);
+// An error that ends the operation: 161 for a full disk, else 163 with it.
+void ReportOperationFailure(HAB hab, APIRET code);
+// A PrfReset that failed: 274 with the profile layer's error (read from
+// WinGetLastError of this thread, so right after the call).
+void ReportResetFailure(HAB hab);
 
 }  // namespace wddesk

@@ -23,6 +23,10 @@ std::string stationName;
 std::mutex alarmMutex;
 std::function<void()> alarm;
 
+std::mutex tallyMutex;
+OperationTally tally;
+std::function<void(std::string_view)> problemSink;
+
 void SoundAlarm() {
   std::function<void()> copy;
   {
@@ -95,7 +99,52 @@ void RequestStop() { stopRequest.store(1, std::memory_order_relaxed); }
 void ClearStopRequest() { stopRequest.store(0, std::memory_order_relaxed); }
 BOOL StopRequested() { return stopRequest.load(std::memory_order_relaxed) != 0; }
 
-static void DeliverLine(const WorkplaceSettings& settings, std::string_view text) {
+LineKind KindOfText(ULONG stringId) {
+  switch (stringId) {
+    case kStrErrorOnLine:
+      return LineKind::ItemError;
+    case kStrDiskFull:
+    case kStrProgramError:
+    case kStrCannotReset:
+    case kStrNothingToRestore:
+    case kStrNotEnoughMemory:
+    case kStrUserResourceNotFound:
+    case kStrInvalidUserProfile:
+    case kStrResetFailed:
+      return LineKind::Failure;
+    default:
+      return LineKind::Step;
+  }
+}
+
+void ClearOperationTally() {
+  std::lock_guard lock(tallyMutex);
+  tally = {};
+}
+
+OperationTally CurrentOperationTally() {
+  std::lock_guard lock(tallyMutex);
+  return tally;
+}
+
+void SetProblemSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard lock(tallyMutex);
+  problemSink = std::move(sink);
+}
+
+static void CountProblem(LineKind kind, std::string_view text) {
+  if (kind == LineKind::Step) return;
+  std::function<void(std::string_view)> sink;
+  {
+    std::lock_guard lock(tallyMutex);
+    ++(kind == LineKind::ItemError ? tally.itemErrors : tally.failures);
+    sink = problemSink;
+  }
+  if (sink) sink(text);
+}
+
+static void DeliverLine(const WorkplaceSettings& settings, std::string_view text, LineKind kind) {
+  CountProblem(kind, text);
   if (settings.LogEnabled() && settings.LogFile() && !settings.LogFile()->empty())
     common::WriteLogLine(*settings.LogFile(), StationName(), text, common::kLogLineTimeout);
   if (ProgressQueue* window = ProgressWindow()) {
@@ -108,7 +157,7 @@ static void DeliverLine(const WorkplaceSettings& settings, std::string_view text
 void ReportProgress(const WorkplaceSettings& settings, HAB hab, std::optional<std::string_view> text,
                     ULONG stringId) {
   if (text) {
-    DeliverLine(settings, *text);
+    DeliverLine(settings, *text, KindOfText(stringId));
     return;
   }
   char loaded[kLoadedTextSize];
@@ -116,7 +165,7 @@ void ReportProgress(const WorkplaceSettings& settings, HAB hab, std::optional<st
     SoundAlarm();
     return;
   }
-  DeliverLine(settings, loaded);
+  DeliverLine(settings, loaded, KindOfText(stringId));
 }
 
 void ReportProgress(HAB hab, std::optional<std::string_view> text, ULONG stringId) {
@@ -132,7 +181,9 @@ void ReportFormatted(const WorkplaceSettings& settings, HAB hab, ULONG stringId,
     SoundAlarm();
     return;
   }
-  DeliverLine(settings, *text);
+  DeliverLine(settings, *text, KindOfText(stringId));
 }
+
+void ReportProgress(HAB, std::string_view text, LineKind kind) { DeliverLine(TheWorkplaceSettings(), text, kind); }
 
 }  // namespace wddesk

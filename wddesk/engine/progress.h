@@ -90,4 +90,30 @@ void ReportProgress(const WorkplaceSettings& settings, HAB hab, std::optional<st
 // const char*), reported as above.
 void ReportFormatted(const WorkplaceSettings& settings, HAB hab, ULONG stringId, ...);
 
+// --- What the operation came to ---------------------------------------------------
+// A line either tells of a step, of an item left out or not restored whole
+// (195, "Error %d occurred on line %d"), or of the operation failing (161,
+// 163, 224, 230, 248, 268, 269, 274). The kind follows from the text's id;
+// a text reported without one (a message box's own text) is given its kind.
+// Every problem line is counted, so that the end of a run can tell a
+// complete operation from one that failed or left items out, and handed to
+// the problem sink when one is set (an unattended run prints them on
+// stderr, log or no log). Every worker clears the tally at its start.
+enum class LineKind { Step, ItemError, Failure };
+LineKind KindOfText(ULONG stringId);
+
+struct OperationTally {
+  ULONG itemErrors = 0;
+  ULONG failures = 0;
+  bool Complete() const { return itemErrors == 0 && failures == 0; }
+};
+void ClearOperationTally();
+OperationTally CurrentOperationTally();
+
+// Called with every problem line, on the reporting thread; none by default.
+void SetProblemSink(std::function<void(std::string_view line)> sink);
+
+// A text without an id, reported as a line of the given kind.
+void ReportProgress(HAB hab, std::string_view text, LineKind kind);
+
 }  // namespace wddesk

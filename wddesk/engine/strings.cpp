@@ -107,6 +107,7 @@ constexpr StringEntry kStringTable[] = {
     {kStrMovingDeviceDrivers, "Moving PM_DEVICE_DRIVERS to New User Profile"},
     {kStrMovingDisplayDrivers, "Moving PM_DISPLAYDRIVERS to New User Profile"},
     {kStrMovingClassInfo, "Moving Workplace Class Info to User and System Profiles"},
+    {kStrResetFailed, "Workplace Reset failed (error %s)"},
 };
 
 static_assert(std::is_sorted(std::begin(kStringTable), std::end(kStringTable),

@@ -103,6 +103,7 @@ enum StringId : ULONG {
   kStrMovingDeviceDrivers = 271,
   kStrMovingDisplayDrivers = 272,
   kStrMovingClassInfo = 273,
+  kStrResetFailed = 274,
 };
 
 // The text of an id, or none when the table has no such id.

@@ -63,12 +63,13 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
   Report(hab, kStrRestartingWorkplaceShell);
   PRFPROFILE names{static_cast<ULONG>(target.user.size() + 1), target.user.data(),
                    static_cast<ULONG>(target.system.size() + 1), target.system.data()};
-  if (PrfReset(hab, &names)) {
-    result = 1;
-    if (settings.UpdateConfigSys()) WriteConfigSysProfiles();
+  if (!PrfReset(hab, &names)) {
+    ReportResetFailure(hab);
+    return result;
   }
+  if (settings.UpdateConfigSys()) WriteConfigSysProfiles();
   Report(hab, kStrCompletedReset);
-  return result;
+  return 1;
 }
 
 }  // namespace
@@ -86,7 +87,12 @@ APIRET WriteConfigSysProfiles() {
   try {
     const WorkplaceSettings& settings = TheWorkplaceSettings();
     Report(settings.OperationAnchor(), kStrUpdating, {OnBootDrive(kConfigSysName)});
-    return ReplaceConfigSysProfiles(settings.UserProfile().value_or(""), settings.SystemProfile().value_or(""));
+    const APIRET rc =
+        ReplaceConfigSysProfiles(settings.UserProfile().value_or(""), settings.SystemProfile().value_or(""));
+    // The next system start would not find the workplace: the operation
+    // did not do what it was asked.
+    if (rc != NO_ERROR) ReportOperationFailure(settings.OperationAnchor(), rc);
+    return rc;
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }

@@ -28,12 +28,14 @@ inline constexpr char kRestartApplication[] = "PM_Workplace:Restart";           
 // updateConfigSys is set); 1 also when a profile is missing or the user
 // profile is not valid, nothing being switched; otherwise 0, or the error
 // of resolving the user profile's full name; 8 when memory runs out.
+// A PrfReset that fails is reported (274) in place of "Completed Workplace
+// Reset", and CONFIG.SYS is left alone.
 ULONG SwitchWorkplace(HAB hab, std::optional<std::string_view> userProfile,
                       std::optional<std::string_view> systemProfile);
 
 // Writes the record's user and system profile into CONFIG.SYS. 0, 5 when
 // CONFIG.SYS or the temporary file cannot be opened, the error of the final
-// rename, 8 when memory runs out.
+// rename, 8 when memory runs out; a failure is reported (161 or 163).
 APIRET WriteConfigSysProfiles();
 
 // Deletes FolderWorkareaRunningObjects from the running and the target

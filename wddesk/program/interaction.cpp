@@ -11,8 +11,10 @@ static ULONG Buttons(ULONG style) { return style & 0x000F; }
 
 // --- Unattended --------------------------------------------------------------------
 
+// An error box tells why the operation stops; a question is answered Yes
+// and is only a step of the log.
 ULONG UnattendedInteraction::MessageBox(std::optional<std::string_view>, std::string_view text, ULONG style) {
-  ReportProgress(hab_, text, 0);
+  ReportProgress(hab_, text, (style & MB_ERROR) ? LineKind::Failure : LineKind::Step);
   if (Buttons(style) == MB_YESNO) return MBID_YES;
   if (Buttons(style) == MB_CANCEL) return MBID_CANCEL;
   return MBID_OK;
@@ -28,6 +30,13 @@ static std::string OneLine(std::string_view text) {
     line += c == '\n' ? ' ' : c;
   }
   return line;
+}
+
+void SendProblemsToStderr() {
+  SetProblemSink([](std::string_view text) {
+    const std::string line = OneLine(text);
+    std::fprintf(stderr, "wddesk: %s\n", line.c_str());
+  });
 }
 
 void WindowlessInteraction::NotBuilt(std::string_view what, std::string_view detail) {

@@ -133,6 +133,11 @@ class WindowlessInteraction final : public Interaction {
   BOOL neededWindows_ = FALSE;
 };
 
+// Unattended runs: every line that tells of a failure or of an item left
+// out also goes to stderr, one line each ("wddesk: " and the text with its
+// line breaks made blanks), whether or not a log file is set.
+void SendProblemsToStderr();
+
 // WDDESK's one message-box routine. With no text, the text of `stringId`
 // (at most 255 characters) is shown; an unknown id sounds the error alarm
 // and answers MBID_ERROR without a box. An alarm kind other than kNoAlarm

@@ -57,9 +57,10 @@ StartResult StartOperation(HAB hab, Interaction& ui, Operation operation) {
 int Dispatch(HAB hab, RunState& state) {
   if (state.operation != Operation::None && state.unattended) {
     UnattendedInteraction ui(hab);
+    SendProblemsToStderr();
     const StartResult started = StartOperation(hab, ui, state.operation);
-    if (started == StartResult::CouldNotStart) return 1;
-    return started == StartResult::Running ? EndOfRun() : 0;
+    if (started == StartResult::CouldNotStart) return kExitNotStarted;
+    return started == StartResult::Running ? EndOfRun() : kExitDone;
   }
 
   WindowlessInteraction ui;

@@ -6,10 +6,13 @@
 //    question (every one answered Yes), progress to the log file only; the
 //    run ends when the worker has finished.
 //
-// Exit codes: 0 for a normal end, including every unattended operation
-// whose worker ran, whatever the operation reported; 1 when an unattended
-// operation could not start. Until the window layer exists, a run that
-// needs a window says so on stderr and ends with 1 as well.
+// Exit codes (worker.h): 0 when the operation did all it was asked (and
+// for a normal end of the other modes); 1 when an unattended operation
+// could not start; 2 when it ran but failed (no set written, a restore,
+// switch or new workplace that did not happen) or left items out. Every
+// failure and item error of an unattended run is also printed on stderr;
+// a run that succeeds prints nothing. Until the window layer exists, a run
+// that needs a window says so on stderr and ends with 1 as well.
 #pragma once
 
 namespace wddesk {

@@ -83,7 +83,11 @@ LocationCheck MakeArchiveLocation(Interaction& ui, WorkplaceSettings& settings) 
   if (ShowMessage(ui, kEmptyCaption, question, kStrArchiveNotFound, 0, MB_YESNO | MB_WARNING, kNoAlarm) != MBID_YES)
     return LocationCheck::Declined;
   std::string created = WithBackslash(location);
-  if (CreatePath(created) != NO_ERROR) return LocationCheck::Failed;
+  if (APIRET rc = CreatePath(created)) {
+    // Unattended, the reason is the only thing the user will see.
+    if (Unattended()) ReportProgress(0, FormatWddeskString(kStrProgramError, static_cast<int>(rc)).value_or(""), kStrProgramError);
+    return LocationCheck::Failed;
+  }
   if (!created.empty() && created.back() == '\\') created.pop_back();
   if (created != location) {
     settings.SetArchiveLocation(created);
@@ -133,7 +137,7 @@ StartResult StartBackup(HAB hab, Interaction& ui, Owner) {
   } else if (rc != NO_ERROR) {
     const std::string text = FormatWddeskString(kStrProgramError, static_cast<int>(rc)).value_or("");
     if (Unattended()) {
-      ReportProgress(hab, text, 0);
+      ReportProgress(hab, text, kStrProgramError);
       return StartResult::CouldNotStart;
     }
     ShowMessage(ui, kEmptyCaption, text, kStrProgramError, 0, kErrorOk, kNoAlarm);
@@ -186,7 +190,8 @@ StartResult StartRestore(HAB hab, Interaction& ui, Owner owner) {
   if (!controlFile) return result;
   settings.SetArchiveLocation(ArchiveLocationOfProfile());
   result = RunOperation(hab, ui, WorkerOperation::Restore, std::move(controlFile));
-  if (!Unattended()) OfferOnlineEntry(ui);
+  // A restore that stopped left no workplace to enter.
+  if (!Unattended() && CurrentOperationTally().failures == 0) OfferOnlineEntry(ui);
   return result;
 }
 

@@ -62,9 +62,11 @@ ULONG CallEngine(WorkerOperation operation, HAB hab, const std::optional<std::st
 }
 
 // What an unattended run does once the operation has returned, in place of
-// the name dialog of an interactive one.
+// the name dialog of an interactive one. A restore that failed made no
+// workplace to enter.
 void FinishUnattended(WorkerOperation operation) {
-  if (operation == WorkerOperation::Restore) WriteOnlineWorkplace(TheWorkplaceSettings(), std::nullopt);
+  if (operation == WorkerOperation::Restore && CurrentOperationTally().failures == 0)
+    WriteOnlineWorkplace(TheWorkplaceSettings(), std::nullopt);
   if (operation == WorkerOperation::Restore || operation == WorkerOperation::NewWorkplace)
     RememberSettingsProfile(TheRunState().settingsProfilePath);
 }
@@ -80,6 +82,15 @@ bool StartThread(WorkerOperation operation, std::optional<std::string> argument)
   return true;
 }
 
+// A backup's result is its own verdict; the other operations answer codes
+// that do not tell success (a switch answers 1 either way), so what they
+// reported decides.
+int ExitCodeOf(WorkerOperation operation, ULONG result) {
+  if (operation == WorkerOperation::Backup && result != NO_ERROR) return kExitFailed;
+  if (result == ERROR_NOT_ENOUGH_MEMORY) return kExitFailed;
+  return CurrentOperationTally().Complete() ? kExitDone : kExitFailed;
+}
+
 void JoinWorker() {
   WorkerSlot& slot = Slot();
   if (slot.thread.joinable()) slot.thread.join();
@@ -91,15 +102,16 @@ void RunWorker(WorkerOperation operation, std::optional<std::string> argument) {
   const BOOL unattended = TheRunState().unattended;
   const HAB hab = WinInitialize(0);
   ClearStopRequest();
-  if (CallEngine(operation, hab, argument) == ERROR_NOT_ENOUGH_MEMORY)
-    ReportProgress(hab, std::nullopt, kStrNotEnoughMemory);
+  ClearOperationTally();
+  const ULONG result = CallEngine(operation, hab, argument);
+  if (result == ERROR_NOT_ENOUGH_MEMORY) ReportProgress(hab, std::nullopt, kStrNotEnoughMemory);
   if (!unattended)
     if (ProgressQueue* window = ProgressWindow()) window->Post({WM_PROGRESS_DONE, {}});
   WinTerminate(hab);
   argument.reset();
   if (!unattended) return;
   FinishUnattended(operation);
-  EndRun(0);
+  EndRun(ExitCodeOf(operation, result));
 }
 
 StartResult RunOperation(HAB, Interaction& ui, WorkerOperation operation, std::optional<std::string> argument) {

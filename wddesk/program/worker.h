@@ -35,6 +35,12 @@ enum class WorkerOperation {
   DeleteWorkplace,   // RemoveOnlineWorkplace, argument: workplace name
 };
 
+// Exit codes of a run: the operation did all it was asked; it could not
+// start; it ran but failed or left items out.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNotStarted = 1;
+inline constexpr int kExitFailed = 2;
+
 enum class StartResult {
   Ended,          // the operation is over, or it was not wanted
   Running,        // unattended: the worker runs and will end the run
@@ -49,10 +55,12 @@ StartResult RunOperation(HAB hab, Interaction& ui, WorkerOperation operation,
 
 // The worker thread body: its own anchor block, the stop request cleared,
 // the engine operation (8 reports "not enough memory"), the end posted to
-// the progress window. Unattended, after a restore the restored workplace
-// is entered in the on-line list under its default name, and after a
-// restore or a new workplace the settings profile's location is remembered
-// in the now running user profile; then the run ends with code 0.
+// the progress window. Unattended, after a restore that did not fail the
+// restored workplace is entered in the on-line list under its default
+// name, and after a restore or a new workplace the settings profile's
+// location is remembered in the now running user profile; then the run
+// ends: kExitDone when the operation reported neither a failure nor an item
+// error, else kExitFailed.
 void RunWorker(WorkerOperation operation, std::optional<std::string> argument);
 
 // Unattended: the main thread's wait for the worker to end the run.

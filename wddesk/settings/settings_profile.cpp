@@ -179,6 +179,11 @@ static void WriteUlong(PCSZ key, ULONG value) {
   PrfWriteProfileData(State().handle, kSettingsApplication, key, &value, sizeof value);
 }
 
+std::string DefaultArchiveLocation() {
+  std::string location{os2::dos::BootDriveLetter(), ':'};
+  return location + kDefaultArchiveDirectory;
+}
+
 void WriteArchiveLocation(std::string_view path) {
   if (path.empty()) return;
   WriteString("ImageBackupPath", std::string(path).c_str());
@@ -186,9 +191,10 @@ void WriteArchiveLocation(std::string_view path) {
 
 ULONG ReadArchiveLocation(ULONG bufferSize, char* buffer) {
   if (ULONG size = ReadString("ImageBackupPath", bufferSize, buffer)) return size;
-  CopyWithZero(kDefaultArchiveLocation, bufferSize, buffer);
-  WriteArchiveLocation(kDefaultArchiveLocation);
-  return sizeof kDefaultArchiveLocation;
+  const std::string location = DefaultArchiveLocation();
+  CopyWithZero(location, bufferSize, buffer);
+  WriteArchiveLocation(location);
+  return static_cast<ULONG>(location.size() + 1);
 }
 
 void WriteLogFileSpec(std::optional<std::string_view> path) {

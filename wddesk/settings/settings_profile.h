@@ -27,7 +27,9 @@ class WorkplaceSettings;
 inline constexpr char kSettingsApplication[] = "Wendaro";
 inline constexpr char kDesktopsApplication[] = "Desktops";
 inline constexpr char kSettingsFileName[] = "WENDARO.INI";
-inline constexpr char kDefaultArchiveLocation[] = "C:\\ARCHIVE";
+// The archive location when none is set: \ARCHIVE on the boot drive.
+inline constexpr char kDefaultArchiveDirectory[] = "\\ARCHIVE";
+std::string DefaultArchiveLocation();  // "C:\ARCHIVE" on a machine booted from C:
 // A settings profile path with its zero byte fits this buffer.
 inline constexpr ULONG kSettingsPathSize = 260;
 // On-line workplace names (keys of "Desktops") as the dialogs hold them.
@@ -55,7 +57,8 @@ HINI SettingsProfileHandle();  // 0 while not open
 // --- Values of application "Wendaro" ---------------------------------------------------
 // String readers return the stored size with its zero byte (0 when missing)
 // and copy at most bufferSize bytes when a buffer is given.
-// ImageBackupPath: missing, it reads as C:\ARCHIVE, which is written back.
+// ImageBackupPath: missing, it reads as the default location (\ARCHIVE on
+// the boot drive), which is written back.
 void WriteArchiveLocation(std::string_view path);  // empty writes nothing
 ULONG ReadArchiveLocation(ULONG bufferSize, char* buffer);
 // LogFileSpec: none deletes the key, an empty text writes nothing.
