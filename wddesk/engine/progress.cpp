@@ -111,6 +111,7 @@ LineKind KindOfText(ULONG stringId) {
     case kStrUserResourceNotFound:
     case kStrInvalidUserProfile:
     case kStrResetFailed:
+    case kStrProfileNotUsable:
       return LineKind::Failure;
     default:
       return LineKind::Step;

@@ -104,6 +104,7 @@ enum StringId : ULONG {
   kStrMovingDisplayDrivers = 272,
   kStrMovingClassInfo = 273,
   kStrResetFailed = 274,
+  kStrProfileNotUsable = 275,
 };
 
 // The text of an id, or none when the table has no such id.

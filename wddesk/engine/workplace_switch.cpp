@@ -26,6 +26,16 @@ void DeleteApplicationOf(HAB hab, std::string_view path, PCSZ application) {
   PrfCloseProfile(hini);
 }
 
+// The full name of an existing profile file; a path that names none is
+// reported with its error.
+bool ResolveProfile(HAB hab, const std::string& path, std::string& full) {
+  APIRET rc = FullPathName(path, full);
+  if (rc == NO_ERROR && !PathExists(full)) rc = ERROR_FILE_NOT_FOUND;
+  if (rc == NO_ERROR) return true;
+  Report(hab, kStrProfileNotUsable, {path, std::to_string(rc)});
+  return false;
+}
+
 ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional<std::string_view> systemProfile) {
   WorkplaceSettings& settings = TheWorkplaceSettings();
   Report(hab, kStrRestartingShell);
@@ -39,20 +49,17 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
   Report(hab, kStrOldUserProfile, {running.user});
   Report(hab, kStrOldSystemProfile, {running.system});
 
-  ULONG result = 0;
-  ProfilePair target{running.user, running.system};
-  if (APIRET rc = FullPathName(user, target.user)) {
-    result = rc;
-  } else {
-    Report(hab, kStrCheckingUserProfile);
-    const ULONG check = CheckUserProfile(hab, target.user);
-    if (check == kCheckOutOfMemory) return ERROR_NOT_ENOUGH_MEMORY;
-    if (check != kUsableUserProfile) {
-      Report(hab, kStrInvalidUserProfile);
-      return 1;
-    }
+  // Profiles that cannot be found end the switch before anything changes:
+  // going on would restart the running pair and call that a switch.
+  ProfilePair target;
+  if (!ResolveProfile(hab, user, target.user) || !ResolveProfile(hab, system, target.system)) return 1;
+  Report(hab, kStrCheckingUserProfile);
+  const ULONG check = CheckUserProfile(hab, target.user);
+  if (check == kCheckOutOfMemory) return ERROR_NOT_ENOUGH_MEMORY;
+  if (check != kUsableUserProfile) {
+    Report(hab, kStrInvalidUserProfile);
+    return 1;
   }
-  FullPathName(system, target.system);
 
   settings.SetUserProfile(target.user);
   settings.SetSystemProfile(target.system);
@@ -65,7 +72,7 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
                    static_cast<ULONG>(target.system.size() + 1), target.system.data()};
   if (!PrfReset(hab, &names)) {
     ReportResetFailure(hab);
-    return result;
+    return 0;
   }
   if (settings.UpdateConfigSys()) WriteConfigSysProfiles();
   Report(hab, kStrCompletedReset);

@@ -1,5 +1,6 @@
 #include "run_modes.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "command_line.h"
@@ -25,6 +26,9 @@ void OpenSettings(HAB hab, RunState& state) {
   // A path cut short is not kept: it would be remembered after a restore.
   if (LocateSettingsProfile(sizeof path, path) <= sizeof path) state.settingsProfilePath = path;
   OpenSettingsProfile(hab);
+  if (auto keptAs = DamagedSettingsProfileKeptAs())
+    std::fprintf(stderr, "wddesk: the settings profile %s is damaged: it is kept as %s and a fresh one is used\n",
+                 path, keptAs->c_str());
 }
 
 // A response file named with /RSP changes the lasting settings, exactly as

@@ -73,7 +73,7 @@ TEST_F(UnattendedOutcomeTest, OperationsThatRanButFailedEndWithTwoAndSayWhyOnStd
       {"switch to profiles that are not there",
        {"/SWITCH", "/USR=C:\\NONE.INI", "/SYS=C:\\NONESYS.INI", "/NOPROMPT"},
        {},
-       "wddesk: Workplace Reset failed (error 0x1301)\n"},
+       "wddesk: Profile C:\\NONE.INI cannot be used (error 2)\n"},
       {"switch whose system profile is no profile",
        {"/SWITCH", "/USR=C:\\OS2\\OS2.INI", "/SYS=C:\\CONFIG.SYS", "/NOPROMPT"},
        {},
