@@ -91,6 +91,18 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
   return WriteRestoreScript(settings, ScriptEaLine(BootDriveLetter(), path, dataName));
 }
 
+// The attributes and EA size of a directory. One whose attributes and
+// extended attributes cannot be read (a damaged store) is reported and
+// saved without them, so that what it holds is still saved.
+APIRET QueryItemStatus(WorkplaceSettings& settings, std::string_view path, FILESTATUS4& status, int place) {
+  const APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASIZE, &status, sizeof status);
+  if (rc != ERROR_EA_FILE_CORRUPT) return rc;
+  ReportErrorOnLine(settings, rc, place);
+  status.attrFile = FILE_DIRECTORY;
+  status.cbList = 0;
+  return NO_ERROR;
+}
+
 // Fills a data file: a copy of the running profile of `role`, or of the file.
 // A profile copy that does not read back whole fails the item: a set
 // holding an empty profile would restore as an empty workplace.
@@ -115,7 +127,10 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
   if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
   if (APIRET rc = FillDataFile(settings, path, dataPath, role)) {
     DiscardDataFile(dataPath);
-    return rc;
+    // A file whose attributes cannot be read is left out; the rest goes on.
+    if (rc != ERROR_EA_FILE_CORRUPT) return rc;
+    ReportErrorOnLine(settings, rc, kPlaceFileEas);
+    return NO_ERROR;
   }
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
@@ -201,7 +216,7 @@ APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, O
     return NO_ERROR;
   }
   FILESTATUS4 status{};
-  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASIZE, &status, sizeof status)) return rc;
+  if (APIRET rc = QueryItemStatus(settings, path, status, kPlaceDirectoryEas)) return rc;
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   if (APIRET rc = WriteControlFile(settings, DirRecord(status.attrFile, handle, path))) return rc;
   if (APIRET rc = WriteRestoreScript(settings, ScriptDirLine(path))) return rc;

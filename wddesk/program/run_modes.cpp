@@ -86,6 +86,11 @@ int RunWddesk(int argc, const char* const* argv) {
   const HAB hab = WinInitialize(0);
 
   const std::vector<std::string> arguments = UpperCaseArguments(argc, argv);
+  if (auto unusable = FindUnusableValue(arguments)) {
+    std::fprintf(stderr, "wddesk: %s\n", unusable->c_str());
+    WinTerminate(hab);
+    return kExitNotStarted;
+  }
   ReadFirstPass(arguments, settings);
   OpenSettings(hab, state);
   ReadNamedResponseFile(hab, settings);

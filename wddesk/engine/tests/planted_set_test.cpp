@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "backup_test_support.h"
+#include "host_snapshot.h"
 #include "dos/dos.h"
 #include "dos/provision.h"
 #include "engine/archive_set_check.h"
@@ -50,38 +48,6 @@ std::pair<std::string, std::string> RunningPair() {
   PRFPROFILE names{sizeof user, user, sizeof system, system};
   EXPECT_TRUE(PrfQueryProfile(0, &names));
   return {user, system};
-}
-
-// Every host file and directory below the prefix with its contents: what
-// any change on the machine (drives, companions, the platform's state)
-// shows up in.
-std::map<std::string, std::string> Snapshot(const fs::path& top) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(top)) {
-    const std::string name = fs::relative(entry.path(), top).string();
-    if (entry.is_directory()) {
-      entries[name] = "<dir>";
-      continue;
-    }
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    entries[name] = contents.str();
-  }
-  return entries;
-}
-
-void ExpectSameMachine(const std::map<std::string, std::string>& before,
-                       const std::map<std::string, std::string>& after, const std::string& what) {
-  for (const auto& [name, contents] : before) {
-    auto found = after.find(name);
-    if (found == after.end())
-      ADD_FAILURE() << what << ": " << name << " was deleted";
-    else if (found->second != contents)
-      ADD_FAILURE() << what << ": " << name << " was changed";
-  }
-  for (const auto& [name, contents] : after)
-    if (!before.count(name)) ADD_FAILURE() << what << ": " << name << " was created";
 }
 
 std::vector<std::string> LinesWithEnds(const std::string& text) {
@@ -145,10 +111,10 @@ class PlantedSetTest : public os2::test::PrefixTest {
   void ExpectRefused(const std::string& what) {
     const auto runningBefore = RunningPair();
     const std::string desktopBefore = RunningDesktop();
-    const auto before = Snapshot(prefix.dir());
+    const auto before = test::TakeHostSnapshot(prefix.dir());
     settings().SetDesktopDirectory(std::nullopt);
     EXPECT_NE(RestoreImage(1, kSetFile), 0u) << what;
-    ExpectSameMachine(before, Snapshot(prefix.dir()), what);
+    test::ExpectSameHostTree(before, test::TakeHostSnapshot(prefix.dir()), what);
     EXPECT_EQ(RunningPair(), runningBefore) << what;
     EXPECT_EQ(RunningDesktop(), desktopBefore) << what;
     for (ProgressMessage& message : window.TakeAll())
@@ -300,9 +266,9 @@ TEST_F(PlantedSetTest, RemovingAPlantedOnlineEntryDeletesNothing) {
   };
   for (const OnlineWorkplace& entry : planted) {
     ASSERT_TRUE(WriteOnlineWorkplace("Planted", entry));
-    const auto before = Snapshot(prefix.DriveDir('C'));
+    const auto before = test::TakeHostSnapshot(prefix.DriveDir('C'));
     EXPECT_NE(RemoveOnlineWorkplace(1, "Planted"), 0u);
-    ExpectSameMachine(before, Snapshot(prefix.DriveDir('C')), entry.desktopDirectory);
+    test::ExpectSameHostTree(before, test::TakeHostSnapshot(prefix.DriveDir('C')), entry.desktopDirectory);
   }
   CloseSettingsProfile();
 }
