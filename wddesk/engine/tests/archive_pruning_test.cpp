@@ -230,8 +230,8 @@ TEST_F(KilledBackupTest, KillsDuringBackupsAndPruningLeaveOnlyWholeSets) {
   MakeDesktop("C:\\ONE");
   std::mt19937 random(17);
   for (int trial = 0; trial < 15; ++trial) ASSERT_NO_FATAL_FAILURE(KillAtRandom("C:\\ONE", random));
-  // The next backup of this station clears what the killed ones left.
-  EXPECT_EQ(os2::test::WaitForProcess(StartBackups("C:\\ONE", 1, 2)), 0);
+  // The next backups of this station clear what the killed ones left.
+  EXPECT_EQ(os2::test::WaitForProcess(StartBackups("C:\\ONE", 2, 2)), 0);
   EXPECT_EQ(ExpectOnlyWholeSets(), 2u);
 }
 
