@@ -327,6 +327,9 @@ void PruneArchiveSets(WorkplaceSettings& settings, HAB hab) {
   // A limit of 0 (a response file or switch that gave no number) would
   // delete the set the backup has just written along with all the others.
   const ULONG keep = std::max<ULONG>(settings.MaxGenerations(), 1);
+  // First what killed runs left: a claim a dead run held would stop the
+  // pruning at its set.
+  ClearArchiveLeftovers(settings);
   std::string oldest;
   ULONG count = CountArchiveSets(settings, oldest);
   // Another station may be deleting and adding sets at the same time: a
@@ -337,7 +340,6 @@ void PruneArchiveSets(WorkplaceSettings& settings, HAB hab) {
     if (DeleteArchiveSet(settings, hab, oldest) != NO_ERROR && PathExists(oldest)) break;
     count = CountArchiveSets(settings, oldest);
   }
-  ClearArchiveLeftovers(settings);
 }
 
 }  // namespace wddesk

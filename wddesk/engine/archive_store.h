@@ -97,11 +97,11 @@ APIRET DeleteSetFiles(std::string_view controlFile, SetClaim claim);
 // opened or deleted.
 APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFile);
 
-// While more than MaxGenerations finished sets exist (a limit of 0 counts
-// as 1, so the newest set always stays), reports 229 and deletes the
-// oldest; stops when the oldest cannot be deleted. Then clears the
-// location's leftovers (archive_leftovers.h). Runs only after a set was
-// written whole.
+// Clears the location's leftovers (archive_leftovers.h); then, while more
+// than MaxGenerations finished sets exist (a limit of 0 counts as 1, so
+// the newest set always stays), reports 229 and deletes the oldest; stops
+// when the oldest cannot be deleted. Runs only after a set was written
+// whole.
 void PruneArchiveSets(WorkplaceSettings& settings, HAB hab);
 
 }  // namespace wddesk
