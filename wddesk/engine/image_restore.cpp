@@ -15,6 +15,7 @@
 #include "operation_report.h"
 #include "path_names.h"
 #include "prf/prf.h"
+#include "restore_marker.h"
 #include "settings/workplace_settings.h"
 #include "workplace_profiles.h"
 #include "workplace_slots.h"
@@ -142,6 +143,7 @@ class Restore {
   std::vector<FolderHandleRemap> remapList_;
   bool handlesComplete_ = true;
   bool shellRestarted_ = false;
+  bool slotMarked_ = false;
 };
 
 APIRET Restore::Run(std::string_view controlFile) {
@@ -164,6 +166,7 @@ APIRET Restore::Run(std::string_view controlFile) {
   }
   const APIRET result = ReadRecords(file);
   file.Close();
+  if (slotMarked_) ClearSlotMark(newDesktop_);
   if (stopError_ != NO_ERROR) {
     settings_.SetOperationAnchor(0);
     return stopError_;
@@ -379,6 +382,9 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
       if (SamePath(unconverted_, newDesktop_)) newDesktop_ = created;
       path = created;
     }
+    // Until every record is in, the slot is marked as one being filled.
+    if (rc == NO_ERROR && !slotMarked_ && SamePath(path, newDesktop_))
+      slotMarked_ = MarkSlotInRestore(path) == NO_ERROR;
   }
   if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory()))) {
     const ULONG handle = WinQueryObject(path.c_str());

@@ -12,6 +12,7 @@
 #include "file_utilities.h"
 #include "operation_report.h"
 #include "path_names.h"
+#include "restore_marker.h"
 #include "settings/workplace_settings.h"
 #include "wps/winobject_api.h"
 
@@ -109,12 +110,15 @@ struct Choice {
   bool occupied = false;
 };
 
-std::optional<Choice> Choose(const std::vector<WorkplaceSlot>& candidates, const WorkplaceSlot& image,
+std::optional<Choice> Choose(HAB hab, const std::vector<WorkplaceSlot>& candidates, const WorkplaceSlot& image,
                              const WorkplaceSlot& running) {
   std::optional<Choice> oldest;
   WriteTime oldestTime = 0;
   for (const WorkplaceSlot& candidate : candidates) {
     if (SharesANameOfItsKind(candidate, running)) continue;
+    // What a killed restore left half-filled is no workplace: emptied, the
+    // slot is free again.
+    if (LeftByGoneRestore(candidate.desktopDirectory)) EmptySlot(hab, candidate, running);
     const Occupation occupation = OccupationOf(candidate);
     if (SameSlot(candidate, image)) return Choice{candidate, occupation.occupied};
     if (!occupation.occupied) return Choice{candidate, false};
@@ -170,7 +174,7 @@ APIRET ChooseWorkplaceSlot(std::string& desktopDirectory, std::string& userProfi
   const WorkplaceSlot image = SlotOf(settings.DesktopDirectory(), settings.UserProfile(), settings.SystemProfile());
   const WorkplaceSlot running = SlotOf(settings.PreviousDesktopDirectory(), settings.PreviousUserProfile(),
                                        settings.PreviousSystemProfile());
-  std::optional<Choice> choice = Choose(Candidates(settings, image, running), image, running);
+  std::optional<Choice> choice = Choose(hab, Candidates(settings, image, running), image, running);
   if (!choice) return ERROR_CANNOT_MAKE;
   if (choice->occupied) EmptySlot(hab, choice->slot, WorkplaceSlot{});
   if (create && !ShellTakesDesktop(choice->slot.desktopDirectory)) {

@@ -5,6 +5,9 @@
 // and a removal may touch, and backups of a workplace that cannot be read.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -13,10 +16,13 @@
 #include "backup_test_support.h"
 #include "host_snapshot.h"
 #include "dos/dos.h"
+#include "dos/ealist.h"
 #include "dos/provision.h"
 #include "engine/archive_set_check.h"
 #include "engine/archive_set_format.h"
+#include "engine/archive_leftovers.h"
 #include "engine/deletable_directories.h"
+#include "engine/file_utilities.h"
 #include "engine/image_backup.h"
 #include "engine/image_restore.h"
 #include "engine/object_handles.h"
@@ -238,6 +244,32 @@ TEST_F(PlantedSetTest, GoodSetStillRestores) {
   ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
   ASSERT_EQ(RestoreImage(1, kSetFile), 0u);
   EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+}
+
+// A slot a killed restore left half-filled is emptied and taken by the
+// next restore; one a running restore is filling is left alone.
+TEST_F(PlantedSetTest, SlotLeftByAKilledRestoreIsTakenAgain) {
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string self = ThisSetOwner();
+  const std::string gone = self.substr(0, self.rfind(' ')) + " " + std::to_string(child);
+  for (const std::string& desktop : {"C:\\Desktop0", "C:\\Desktop1"}) {
+    test::MakeOs2Dir(desktop);
+    WriteOs2File(desktop + "\\half.txt", "half restored");
+  }
+  test::SetEas("C:\\Desktop0", {os2::dos::Ea{0, "WENDARO.RESTORING", os2::dos::MakeAsciiEaValue(self)}});
+  test::SetEas("C:\\Desktop1", {os2::dos::Ea{0, "WENDARO.RESTORING", os2::dos::MakeAsciiEaValue(gone)}});
+  WriteOs2File("C:\\OS2\\OS21.INI", "half");
+
+  ASSERT_EQ(RestoreImage(1, kSetFile), 0u);
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop1");
+  EXPECT_FALSE(test::Os2PathExists("C:\\Desktop1\\half.txt"));
+  EXPECT_EQ(ReadOs2File("C:\\Desktop0\\half.txt"), "half restored");
+  ULONG size = 0;
+  ASSERT_EQ(SaveExtendedAttributes("C:\\Desktop1", "C:\\EAS.TMP", size), 0u);
+  EXPECT_EQ(ReadOs2File("C:\\EAS.TMP").find("WENDARO.RESTORING"), std::string::npos) << "the mark is cleared";
 }
 
 // Only a workplace's desktop folder is ever deleted as a tree.
