@@ -59,6 +59,22 @@ class FieldSplitter {
     return text_.substr(start, end - start);
   }
 
+  // A record's quoted path: from its first character up to the last double
+  // quote of the line, its closing quote, so that the path may hold commas
+  // (the fields after a FILE record's path hold no quote). A path without
+  // a closing quote after it, or one that would take in a double quote,
+  // ends at the next double quote or comma: that is how every line written
+  // before commas were allowed reads.
+  std::optional<std::string_view> NextQuotedPath() {
+    const size_t start = text_.find_first_not_of(kPathDelimiters, position_);
+    const size_t close = text_.rfind('"');
+    if (start == std::string_view::npos || close == std::string_view::npos || close < start ||
+        text_.substr(start, close - start).find('"') != std::string_view::npos)
+      return Next(kPathDelimiters);
+    position_ = close + 1;
+    return text_.substr(start, close - start);
+  }
+
  private:
   std::string_view text_;
   size_t position_ = 0;
@@ -110,11 +126,16 @@ LONG ParseRecordFields(LONG id, std::string_view value, ControlRecord& record) {
     if (field) ++record.fields;
     return field;
   };
+  auto takePath = [&] {
+    std::optional<std::string_view> field = fields.NextQuotedPath();
+    if (field) ++record.fields;
+    return field;
+  };
   switch (id) {
     case kControlDir: {
       auto attributes = take(kFieldDelimiters);
       auto handle = take(kFieldDelimiters);
-      auto path = take(kPathDelimiters);
+      auto path = takePath();
       if (!path) return kControlUnknown;
       record.attributes = ParseNumber(*attributes, 16);
       record.objectHandle = ParseNumber(*handle, 16);
@@ -125,7 +146,7 @@ LONG ParseRecordFields(LONG id, std::string_view value, ControlRecord& record) {
       auto zero = take(kFieldDelimiters);
       auto size = take(kFieldDelimiters);
       auto dataFile = take(kFieldDelimiters);
-      auto path = take(kPathDelimiters);
+      auto path = takePath();
       if (!path) return kControlUnknown;
       record.attributes = ParseNumber(*zero, 16);
       record.size = ParseNumber(*size, 10);
@@ -137,7 +158,7 @@ LONG ParseRecordFields(LONG id, std::string_view value, ControlRecord& record) {
       auto attributes = take(kFieldDelimiters);
       auto size = take(kFieldDelimiters);
       auto dataFile = take(kFieldDelimiters);
-      auto path = take(kPathDelimiters);
+      auto path = takePath();
       if (!path) return kControlUnknown;
       auto handle = take(kHandleDelimiters);
       record.attributes = ParseNumber(*attributes, 16);
@@ -148,9 +169,9 @@ LONG ParseRecordFields(LONG id, std::string_view value, ControlRecord& record) {
       return id;
     }
     default: {
-      // A header path ends at a double quote or a comma only, so that the
-      // quoted path keeps its blanks; the line end's blank is dropped.
-      auto path = take(kPathDelimiters);
+      // A header path is read like a record's, so that the quoted path
+      // keeps its blanks and commas; the line end's blank is dropped.
+      auto path = takePath();
       if (!path) return kControlUnknown;
       std::string_view trimmed = TrimTrailingBlanks(*path);
       if (trimmed.empty()) return kControlUnknown;
@@ -190,7 +211,7 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
   return out;
 }
 
-BOOL IsRecordablePath(std::string_view path) { return path.find_first_of("\",") == std::string_view::npos; }
+BOOL IsRecordablePath(std::string_view path) { return path.find('"') == std::string_view::npos; }
 
 // --- Control file lines -------------------------------------------------------------------
 static std::string HeaderLine(const char* keyword, std::string_view path) {
@@ -311,7 +332,9 @@ std::optional<std::string> DataFileOfLine(std::string_view line) {
   auto third = fields.Next(kPathDelimiters);
   auto fourth = fields.Next(kPathDelimiters);
   if (!first || !second || !third || !fourth) return std::nullopt;
-  if (EqualsIgnoringCase(*first, "DIR")) return std::nullopt;
+  // Only FILE and EA records name data files: a header or comment whose
+  // text holds commas must never name a file to delete.
+  if (!EqualsIgnoringCase(*first, "FILE") && !EqualsIgnoringCase(*first, "EA")) return std::nullopt;
   // Only the name and extension count: the file is looked for beside the
   // control file whatever directory the field names.
   std::string_view name = TrimTrailingBlanks(NameAndExtension(*fourth));

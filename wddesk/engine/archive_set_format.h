@@ -16,11 +16,15 @@
 // Each record ends in one blank before CR LF; an EA record follows the DIR
 // or FILE record of its path at once.
 //
-// Paths in records: the reader ends a path at a double quote or a comma, so
-// a path holding either cannot be written whole (IsRecordablePath). The
-// backup reports such an item and leaves it out. Header paths are read the
-// same way (blanks in them are kept, trailing blanks dropped), so a desktop
-// directory like "C:\My Desktop" reads back whole.
+// Paths in records: the reader takes a quoted path up to the last double
+// quote of its line (for FILE the one before the handle field), so a path
+// may hold blanks and commas ("C:\Desktop\Smith, John"). A line without
+// such a closing quote reads as it always did, up to the next double quote
+// or comma, so every set written before reads exactly as before. A path
+// with a double quote cannot exist on these file systems and cannot be
+// written whole (IsRecordablePath); the backup reports such an item and
+// leaves it out. Header paths are read the same way (trailing blanks
+// dropped), so a desktop directory like "C:\My Desktop" reads back whole.
 //
 // A set being written keeps its control file's contents under a working
 // name (R%07lu.$CT) beside the reserved, empty control file, and moves them
@@ -119,8 +123,8 @@ struct ControlRecord {
 // back as kControlComment/kControlUnknown with nothing else filled.
 LONG ParseControlLine(std::string_view line, ControlRecord& record);
 
-// The split a set's deletion uses, needing no keyword table: for a line of
-// four fields whose first is not DIR, the bare name (name and extension) of
+// The split a set's deletion uses, needing no keyword table: for a FILE or
+// EA line of four fields, the bare name (name and extension) of
 // the data file in the fourth field; none for other lines and for a fourth
 // field with no name in it.
 std::optional<std::string> DataFileOfLine(std::string_view line);

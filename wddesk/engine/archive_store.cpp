@@ -244,30 +244,32 @@ ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest) {
   return count;
 }
 
-APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string& controlFile) {
-  controlFile.clear();
+APIRET ListArchiveSets(const WorkplaceSettings& settings, std::vector<ListedArchiveSet>& sets) {
+  sets.clear();
   const std::string location = Location(settings);
   DirectoryListing listing(JoinPath(location, "*.CTL"), kAnyFile);
-  struct Listed {
-    Age age;
-    std::string name;
-  };
-  std::list<Listed> newestFirst;
+  std::list<std::pair<Age, ListedArchiveSet>> newestFirst;
   ListedEntry entry;
   while (listing.Next(entry)) {
-    if (entry.entry->cbFile == 0) continue;  // unfinished set
-    Listed listed{AgeOf(*entry.entry), std::string(entry.name())};
+    const FILEFINDBUF4& found = *entry.entry;
+    ListedArchiveSet listed{JoinPath(location, entry.name()), found.fdateLastWrite, found.ftimeLastWrite,
+                            found.cbFile != 0};
+    const Age age = AgeOf(found);
     auto before = newestFirst.begin();
-    while (before != newestFirst.end() && before->age > listed.age) ++before;
-    newestFirst.insert(before, std::move(listed));
+    while (before != newestFirst.end() && before->first > age) ++before;
+    newestFirst.insert(before, {age, std::move(listed)});
   }
-  if (listing.Error() != NO_ERROR) return listing.Error();
-  if (newestFirst.empty()) return NO_ERROR;
-  auto chosen = newestFirst.begin();
-  for (ULONG generation = 0; generation < settings.RevisionLevel() && std::next(chosen) != newestFirst.end();
-       ++generation)
-    ++chosen;
-  controlFile = JoinPath(location, chosen->name);
+  for (auto& [age, listed] : newestFirst) sets.push_back(std::move(listed));
+  return listing.Error();
+}
+
+APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string& controlFile) {
+  controlFile.clear();
+  std::vector<ListedArchiveSet> sets;
+  if (APIRET rc = ListArchiveSets(settings, sets)) return rc;
+  std::erase_if(sets, [](const ListedArchiveSet& set) { return !set.finished; });
+  if (sets.empty()) return NO_ERROR;
+  controlFile = sets[std::min<size_t>(settings.RevisionLevel(), sets.size() - 1)].controlFile;
   return NO_ERROR;
 }
 

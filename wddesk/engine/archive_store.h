@@ -24,6 +24,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/os2def.h"
 #include "pm/pmbase.h"
@@ -73,6 +74,18 @@ APIRET CloseArchiveSet(WorkplaceSettings& settings);
 // among equally old ones), or is emptied when there is none.
 ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest);
 BOOL IsFinishedSet(std::string_view controlFile, ULONG controlFileSize);
+
+// One control file of the location, with its last-write time.
+struct ListedArchiveSet {
+  std::string controlFile;  // full path
+  FDATE date{};
+  FTIME time{};
+  BOOL finished = FALSE;  // an empty control file is a set still being written, or abandoned
+};
+
+// Every control file of the location, newest first; among equally old
+// files the one listed later counts as newer. 0, or the listing's error.
+APIRET ListArchiveSets(const WorkplaceSettings& settings, std::vector<ListedArchiveSet>& sets);
 
 // The control file of generation RevisionLevel counted from the newest
 // (0 = newest), or the oldest when there are fewer; among equally old files

@@ -19,8 +19,9 @@
 // deletes the unfinished set and returns 0.
 //
 // Choices of this implementation:
-//  - A record cannot hold a path with a double quote or a comma whole. Such
-//    an item is reported as 195 with ERROR_INVALID_NAME (123) and the place
+//  - A record cannot hold a path with a double quote whole (no file system
+//    of the system allows one; commas are recorded). Such an item is
+//    reported as 195 with ERROR_INVALID_NAME (123) and the place
 //    number 2664 (directory, left out with everything below it) or 2454
 //    (file), and the backup goes on without it. A desktop directory or
 //    profile path of that kind would make every record of the set restore

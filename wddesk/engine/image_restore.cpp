@@ -436,7 +436,8 @@ APIRET Restore::RestoreEas(const ControlRecord& record) {
 bool Restore::StopsRestore(const ControlRecord& record, APIRET rc) const {
   if (rc == NO_ERROR) return false;
   if (IsDriveFault(rc)) return true;
-  return record.id == kControlFile && slotChosen_ && (SamePath(record.path, newUser_) || SamePath(record.path, newSystem_));
+  return record.id == kControlFile && slotChosen_ &&
+         (SamePath(record.path, newUser_) || SamePath(record.path, newSystem_));
 }
 
 // Nothing of the restore is made running: no shell reset, no CONFIG.SYS

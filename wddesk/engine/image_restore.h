@@ -46,7 +46,19 @@
 //    written: restoring onto the running workplace's own names would
 //    overwrite the profiles and desktop the shell is using.
 //  - The previous workplace is removed only after the shell was restarted
-//    on the restored one: if PrfReset fails, the shell still runs on it.
+//    on the restored one: if PrfReset fails, the shell still runs on it,
+//    and the failure is reported (274).
+//  - A restore that cannot write its target stops at that item: a drive
+//    fault (invalid drive 15, write-protected 19, not ready 21, disk full
+//    112) of any item, or any failure of a profile. It reports 161 or 163,
+//    removes what it wrote into the slot (never a member of the running
+//    workplace), puts back a CONFIG.SYS it had replaced from its
+//    CONFIG.WDn copy, and neither resets the shell nor rewrites
+//    CONFIG.SYS. Items missing or damaged in the set are reported (195)
+//    and skipped as before.
+//  - A desktop directory or profile created under a converted name takes
+//    that name from then on (shell restart, CONFIG.SYS, on-line list).
+//  - A control file that cannot be opened is reported (163 with 2).
 #pragma once
 
 #include <string_view>
@@ -65,7 +77,8 @@ inline constexpr ULONG kPlaceRestoreDirectory = 3463;
 // Restores the set of `controlFile` using the process-wide WorkplaceSettings
 // record. 0 or the result of the last item written; 2 when the control file
 // cannot be opened; 8 when memory runs out (the worker reports 248); the
-// slot choice's error when there is no slot to restore into.
+// slot choice's error when there is no slot to restore into; the error of
+// the item that stopped it when its target could not be written.
 APIRET RestoreImage(HAB hab, std::string_view controlFile);
 
 }  // namespace wddesk

@@ -77,7 +77,7 @@ ULONG NewWorkplace::Run(std::optional<std::string_view> userResourceFile,
     CopyApplications(Field(settings_.PreviousSystemProfile()), system_, settings_.CopySystemApplications());
   }
   const ULONG result = Restart();
-  Report(hab_, kStrDesktopCreationComplete);
+  if (result == 1) Report(hab_, kStrDesktopCreationComplete);
   return result;
 }
 

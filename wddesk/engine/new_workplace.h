@@ -14,7 +14,8 @@
 // Progress: 264 at the start, 142, 143, 263 for the running workplace, 196
 // for the desktop resource file, 144, the MAKEINI command line, 270 (and
 // 269 when the profile is rejected), 145, 263, the carried entries (273,
-// 271, 272, 257, 258), 260 and 265 at the end.
+// 271, 272, 257, 258), 260 and 265 at the end; a failed PrfReset reports
+// 274 instead of 265.
 //
 // Choices of this implementation:
 //  - A user resource file that does not exist is "not found" (268) like

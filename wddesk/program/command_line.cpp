@@ -45,6 +45,20 @@ LONG ReadNumber(std::string_view text) {
   return static_cast<LONG>(negative ? -value : value);
 }
 
+// --- Inquiries ----------------------------------------------------------------------
+
+void ReadInquiry(std::span<const std::string> arguments, RunState& state) {
+  for (const std::string& argument : arguments) {
+    if (argument == "/?" || argument == "-H" || argument == "--HELP") state.inquiry = Inquiry::Help;
+    if (argument == "--VERSION") state.inquiry = Inquiry::Version;
+    if (HasSwitch(argument, "/LIST")) state.inquiry = Inquiry::List;
+    if (HasSwitch(argument, "/VERIFY")) {
+      state.inquiry = Inquiry::Verify;
+      state.verifyGeneration = static_cast<ULONG>(ReadNumber(SwitchValue(argument, "/VERIFY").value_or("0")));
+    }
+  }
+}
+
 // --- Values that cannot be used -------------------------------------------------------
 
 namespace {

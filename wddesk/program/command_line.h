@@ -42,6 +42,11 @@ std::optional<std::string> SwitchValue(std::string_view argument, std::string_vi
 // Leading blanks, an optional sign and decimal digits; 0 when none.
 LONG ReadNumber(std::string_view text);
 
+// /?, -h and --help (the whole argument), --version, /LIST and
+// /VERIFY[=n]; the last one given counts. They are read before anything
+// else, since help and the version line need neither settings nor system.
+void ReadInquiry(std::span<const std::string> arguments, RunState& state);
+
 // The first switch value that cannot be used as it stands, described for
 // stderr ("/LOC=C:\ABC... (5600 characters) is longer than 259
 // characters"); none when every value fits. Checked before either pass,

@@ -9,11 +9,13 @@
 #include "engine/progress.h"
 #include "engine/response_file.h"
 #include "engine/strings.h"
+#include "archive_report.h"
 #include "interaction.h"
 #include "run_state.h"
 #include "settings/settings_profile.h"
 #include "settings/workplace_settings.h"
 #include "starters.h"
+#include "usage.h"
 
 namespace wddesk {
 
@@ -77,15 +79,34 @@ int Dispatch(HAB hab, RunState& state) {
   return ui.RunMainWindow(hab) ? 0 : 1;
 }
 
+// Help and the version line, before anything is looked up: they work
+// without a system, a display or settings. TRUE when one was printed.
+BOOL AnswerWithoutSystem(const RunState& state) {
+  if (state.inquiry == Inquiry::Help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return TRUE;
+  }
+  if (state.inquiry != Inquiry::Version) return FALSE;
+  std::printf("%s\n", VersionText(VersionLine(0)).c_str());
+  return TRUE;
+}
+
+int AnswerArchiveInquiry(const RunState& state, const WorkplaceSettings& settings) {
+  if (state.inquiry == Inquiry::List) return ListArchiveSetsCommand(settings);
+  return VerifyArchiveSetCommand(settings, state.verifyGeneration);
+}
+
 }  // namespace
 
 int RunWddesk(int argc, const char* const* argv) {
   RunState& state = TheRunState();
   WorkplaceSettings& settings = TheWorkplaceSettings();
+  const std::vector<std::string> arguments = UpperCaseArguments(argc, argv);
+  ReadInquiry(arguments, state);
+  if (AnswerWithoutSystem(state)) return kExitDone;
+
   FindBootDrive(state);
   const HAB hab = WinInitialize(0);
-
-  const std::vector<std::string> arguments = UpperCaseArguments(argc, argv);
   if (auto unusable = FindUnusableValue(arguments)) {
     std::fprintf(stderr, "wddesk: %s\n", unusable->c_str());
     WinTerminate(hab);
@@ -100,7 +121,8 @@ int RunWddesk(int argc, const char* const* argv) {
   state.versionLine = VersionLine(hab);
   LoadStationName();
 
-  const int exitCode = Dispatch(hab, state);
+  const bool inquiry = state.inquiry == Inquiry::List || state.inquiry == Inquiry::Verify;
+  const int exitCode = inquiry ? AnswerArchiveInquiry(state, settings) : Dispatch(hab, state);
 
   CloseSettingsProfile();
   WinTerminate(hab);

@@ -18,11 +18,17 @@ namespace wddesk {
 
 enum class Operation { None, Backup, Restore, Switch, NewWorkplace };
 
+// Asked for beside (and instead of) an operation; none of them changes
+// anything.
+enum class Inquiry { None, Help, Version, List, Verify };
+
 struct RunState {
   char bootDrive[3] = {'C', ':', '\0'};
   BOOL unattended = 0;  // /NOPROMPT; cleared before the main window opens
   BOOL showLogo = 1;    // cleared by /NOLOGO and /NOPROMPT
   Operation operation = Operation::None;  // the last operation switch wins
+  Inquiry inquiry = Inquiry::None;
+  ULONG verifyGeneration = 0;  // /VERIFY=n, 0 the newest set
 
   // Values from the command line (or an on-line workplace) waiting for the
   // reset and create dialogs.

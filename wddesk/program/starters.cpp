@@ -85,7 +85,8 @@ LocationCheck MakeArchiveLocation(Interaction& ui, WorkplaceSettings& settings) 
   std::string created = WithBackslash(location);
   if (APIRET rc = CreatePath(created)) {
     // Unattended, the reason is the only thing the user will see.
-    if (Unattended()) ReportProgress(0, FormatWddeskString(kStrProgramError, static_cast<int>(rc)).value_or(""), kStrProgramError);
+    if (Unattended())
+      ReportProgress(0, FormatWddeskString(kStrProgramError, static_cast<int>(rc)).value_or(""), kStrProgramError);
     return LocationCheck::Failed;
   }
   if (!created.empty() && created.back() == '\\') created.pop_back();
@@ -98,8 +99,10 @@ LocationCheck MakeArchiveLocation(Interaction& ui, WorkplaceSettings& settings) 
 
 // Interactive follow-up of a restore or a new workplace: the settings
 // profile is remembered in the (new) running user profile and the user may
-// enter the workplace in the on-line list.
+// enter the workplace in the on-line list. One that failed made no
+// workplace to enter.
 void OfferOnlineEntry(Interaction& ui) {
+  if (CurrentOperationTally().failures != 0) return;
   RunState& state = TheRunState();
   WorkplaceSettings& settings = TheWorkplaceSettings();
   RememberSettingsProfile(state.settingsProfilePath);
@@ -121,7 +124,11 @@ StartResult StartBackup(HAB hab, Interaction& ui, Owner) {
     return StartResult::Ended;
 
   if (!QueryRunningProfiles(hab, settings)) {
-    if (Unattended()) return StartResult::CouldNotStart;
+    if (Unattended()) {
+      const int error = static_cast<int>(WinGetLastError(hab) & 0xFFFF);
+      ReportProgress(hab, FormatWddeskString(kStrProgramError, error).value_or(""), kStrProgramError);
+      return StartResult::CouldNotStart;
+    }
     ui.Alarm(WA_ERROR);
     return StartResult::Ended;
   }
@@ -190,8 +197,7 @@ StartResult StartRestore(HAB hab, Interaction& ui, Owner owner) {
   if (!controlFile) return result;
   settings.SetArchiveLocation(ArchiveLocationOfProfile());
   result = RunOperation(hab, ui, WorkerOperation::Restore, std::move(controlFile));
-  // A restore that stopped left no workplace to enter.
-  if (!Unattended() && CurrentOperationTally().failures == 0) OfferOnlineEntry(ui);
+  if (!Unattended()) OfferOnlineEntry(ui);
   return result;
 }
 

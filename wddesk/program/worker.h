@@ -18,6 +18,7 @@
 #include <string>
 
 #include "dos/os2def.h"
+#include "exit_codes.h"
 #include "pm/pmbase.h"
 
 namespace wddesk {
@@ -34,12 +35,6 @@ enum class WorkerOperation {
   RemoveArchiveSet,  // DeleteArchiveSet, argument: control file path
   DeleteWorkplace,   // RemoveOnlineWorkplace, argument: workplace name
 };
-
-// Exit codes of a run: the operation did all it was asked; it could not
-// start; it ran but failed or left items out.
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitNotStarted = 1;
-inline constexpr int kExitFailed = 2;
 
 enum class StartResult {
   Ended,          // the operation is over, or it was not wanted

@@ -120,14 +120,36 @@ TEST(ControlFileReading, CommentsAndForeignLinesAreIgnored) {
   }
 }
 
-TEST(ControlFileReading, CommaEndsARecordPath) {
-  // Why the backup never writes such a path: it would come back cut short.
-  ControlRecord record;
-  ASSERT_EQ(ParseControlLine(DirRecord(0x10, 0, "C:\\Desktop\\Letters, 1996"), record), kControlDir);
-  EXPECT_EQ(record.path, "C:\\Desktop\\Letters");
-  EXPECT_FALSE(IsRecordablePath("C:\\Desktop\\Letters, 1996"));
+TEST(ControlFileReading, QuotedPathsKeepTheirCommasAndOldLinesReadAsBefore) {
+  struct Case {
+    std::string line;
+    LONG id;
+    std::string path;
+    std::string dataFile;
+  } cases[] = {
+      {DirRecord(0x10, 0, "C:\\Desktop\\Smith, John"), kControlDir, "C:\\Desktop\\Smith, John", ""},
+      {FileRecord(0x20, 7, "00000004.DAT", "C:\\Desktop\\Budget, 2026.txt", 0), kControlFile,
+       "C:\\Desktop\\Budget, 2026.txt", "00000004.DAT"},
+      {EaRecord(60, "00000005.DAT", "C:\\a, b\\c,d"), kControlEa, "C:\\a, b\\c,d", "00000005.DAT"},
+      {DesktopHeaderLine("C:\\Smith, John"), kControlDesktop, "C:\\Smith, John", ""},
+      // Lines as sets written before hold them.
+      {"DIR        10,     2F1,\"C:\\Desktop\" \r\n", kControlDir, "C:\\Desktop", ""},
+      {"FILE       20,    2048,\"00000001.DAT\",\"C:\\OS2\\OS2.INI\",       0 \r\n", kControlFile,
+       "C:\\OS2\\OS2.INI", "00000001.DAT"},
+      // No closing quote after the path: it ends at a comma, as it always did.
+      {"DIR 10,0,C:\\a,b", kControlDir, "C:\\a", ""},
+      {"DIR 10,0,\"C:\\a,b", kControlDir, "C:\\a", ""},
+      // A path never holds a double quote: the first one ends it.
+      {"FILE 20,5,\"D.DAT\",\"C:\\p\",0,\"x\" ", kControlFile, "C:\\p", "D.DAT"},
+  };
+  for (const Case& c : cases) {
+    ControlRecord record;
+    EXPECT_EQ(ParseControlLine(c.line, record), c.id) << c.line;
+    EXPECT_EQ(record.path, c.path) << c.line;
+    EXPECT_EQ(record.dataFile, c.dataFile) << c.line;
+  }
+  EXPECT_TRUE(IsRecordablePath("C:\\Desktop\\Letters, 1996"));
   EXPECT_FALSE(IsRecordablePath("C:\\a\"b"));
-  EXPECT_TRUE(IsRecordablePath("C:\\Desktop\\My Folder"));
 }
 
 TEST(ControlFileDeletionSplit, NamesDataFilesOfFileAndEaRecordsOnly) {
@@ -142,6 +164,11 @@ TEST(ControlFileDeletionSplit, NamesDataFilesOfFileAndEaRecordsOnly) {
       {DesktopHeaderLine("C:\\Desktop") + " ", nullptr},
       {DesktopHeaderLine("C:\\My Desktop") + " ", nullptr},  // fourth field is blank
       {"FILE 1,2,\"..\\..\\OS2\\OS2.INI\",\"p\"", "OS2.INI"},  // the name only, never a path
+      // Commas in paths: a FILE record still names its data file; a header
+      // or comment whose text has four fields names none.
+      {FileRecord(0x21, 10, "00000006.DAT", "C:\\Desktop\\a, b, c", 0), "00000006.DAT"},
+      {DesktopHeaderLine("C:\\a,b,c") + " ", nullptr},
+      {"* a,b,c,WENDARO.INI", nullptr},
       {"", nullptr},
   };
   for (const Case& c : cases) {

@@ -236,31 +236,23 @@ TEST_F(ImageBackupTest, MissingArchiveLocationIsReportedAsAFailure) {
   EXPECT_TRUE(WasReported(Reported(), "Program Error 2 occurred"));
 }
 
-TEST_F(ImageBackupTest, PathsWithACommaAreReportedAndLeftOut) {
-  MakeOs2Dir("C:\\Desktop");
-  MakeOs2Dir("C:\\Desktop\\Letters, 1996");
-  WriteOs2File("C:\\Desktop\\Letters, 1996\\inside", "x");
-  WriteOs2File("C:\\Desktop\\a,b.txt", "y");
-  WriteOs2File("C:\\Desktop\\kept", "z");
-  settings.SetDesktopDirectory("C:\\Desktop");
+TEST_F(ImageBackupTest, PathsWithACommaAreRecorded) {
+  MakeOs2Dir("C:\\Desk, top");
+  MakeOs2Dir("C:\\Desk, top\\Letters, 1996");
+  WriteOs2File("C:\\Desk, top\\Letters, 1996\\inside", "x");
+  WriteOs2File("C:\\Desk, top\\a,b.txt", "y");
+  settings.SetDesktopDirectory("C:\\Desk, top");
 
   ASSERT_EQ(BackupImage(settings, 1), 0u);
   std::vector<std::string> paths;
   for (const ControlRecord& record : Records("C:\\ARCHIVE\\R0000000.CTL")) paths.push_back(record.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"C:\\Desktop", "C:\\CONFIG.SYS", "C:\\Desktop", "C:\\Desktop\\kept"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"C:\\Desk, top", "C:\\CONFIG.SYS", "C:\\Desk, top",
+                                             "C:\\Desk, top\\Letters, 1996", "C:\\Desk, top\\Letters, 1996\\inside",
+                                             "C:\\Desk, top\\a,b.txt"}));
   std::vector<std::string> reported = Reported();
-  EXPECT_TRUE(WasReported(reported, "Error 123 occurred on line 2664"));
-  EXPECT_TRUE(WasReported(reported, "Error 123 occurred on line 2454"));
+  EXPECT_FALSE(WasReported(reported, "Error 123 occurred on line 2664"));
+  EXPECT_FALSE(WasReported(reported, "Error 123 occurred on line 2454"));
   EXPECT_TRUE(WasReported(reported, "Completed Workplace Image Backup"));
-  EXPECT_EQ(ArchiveFiles().size(), 3u);  // one data file, the control file, the script
-}
-
-TEST_F(ImageBackupTest, HeaderPathWithACommaRefusesTheBackup) {
-  MakeOs2Dir("C:\\Desk,top");
-  settings.SetDesktopDirectory("C:\\Desk,top");
-  EXPECT_EQ(BackupImage(settings, 1), ERROR_INVALID_NAME);
-  EXPECT_TRUE(ArchiveFiles().empty());
-  EXPECT_TRUE(WasReported(Reported(), "Program Error 123 occurred"));
 }
 
 TEST_F(ImageBackupTest, DesktopWithBlanksReadsBackWhole) {

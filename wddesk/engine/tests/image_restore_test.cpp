@@ -14,6 +14,7 @@
 #include "dos/ealist.h"
 #include "dos/provision.h"
 #include "engine/archive_set_format.h"
+#include "engine/archive_store.h"
 #include "engine/file_utilities.h"
 #include "engine/image_backup.h"
 #include "engine/image_restore.h"
@@ -281,6 +282,179 @@ TEST_F(RestoreTest, LongFolderNameOnAFatDriveIsConvertedAndItsEntriesFollow) {
       ADD_FAILURE() << "restored under the long name: " << line;
   }
   EXPECT_TRUE(SamePath(RunningDesktop(), "C:\\Desktop0"));  // FAT keeps names in upper case
+}
+
+
+// A profile that cannot be copied whole stops the restore, here after the
+// set's CONFIG.SYS had replaced the live one: that one is put back, what
+// went into the slot is removed, and nothing is made running.
+TEST_F(RestoreTest, AProfileThatCannotBeRestoredStopsAndPutsBackConfigSys) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  WriteOs2File("C:\\CONFIG.SYS", ReadOs2File("C:\\CONFIG.SYS") + "REM changed after the backup\r\n");
+  const std::string live = ReadOs2File("C:\\CONFIG.SYS");
+  const auto running = RunningPair();
+  // CONFIG.SYS moved ahead of the system profile, whose data file is lost.
+  std::vector<std::string> lines = test::SplitCrLfLines(ReadOs2File(kSetControlFile));
+  size_t systemLine = 0, configLine = 0;
+  std::string systemData;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ControlRecord record;
+    if (ParseControlLine(lines[i], record) != kControlFile) continue;
+    if (record.path == running.second) systemLine = i, systemData = record.dataFile;
+    if (record.path == "C:\\CONFIG.SYS") configLine = i;
+  }
+  ASSERT_GT(configLine, systemLine);
+  ASSERT_GT(systemLine, 0u);
+  const std::string config = lines[configLine];
+  lines.erase(lines.begin() + configLine);
+  lines.insert(lines.begin() + systemLine, config);
+  std::string control;
+  for (const std::string& line : lines) control += line + "\r\n";
+  WriteOs2File(kSetControlFile, control);
+  test::SetAttributes(std::string(kArchive) + "\\" + systemData, FILE_NORMAL);
+  ASSERT_EQ(DosDelete(std::string(kArchive) + "\\" + systemData), 0u);
+
+  EXPECT_EQ(RestoreImage(1, kSetControlFile), ERROR_FILE_NOT_FOUND);
+
+  const std::vector<std::string> reported = Reported();
+  EXPECT_NE(std::find(reported.begin(), reported.end(), "Program Error 2 occurred\n"), reported.end());
+  EXPECT_EQ(std::find(reported.begin(), reported.end(), "Restarting the workplace shell\n"), reported.end());
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.SYS"), live);
+  // The profile's data file is missing: the set is refused before CONFIG.SYS
+  // is even saved.
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.WD0"), "<missing>");
+  EXPECT_EQ(RunningPair(), running);
+  EXPECT_FALSE(Os2PathExists("C:\\Desktop0"));
+  EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS20.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
+}
+
+// What a round trip must give back of one tree: each file's bytes and
+// attribute bits, and the attribute list of every file and directory.
+struct TreeItem {
+  std::string contents;  // "<dir>" for a directory
+  ULONG attributes = 0;
+  os2::dos::EaSet eas;
+  bool operator==(const TreeItem& other) const {
+    if (contents != other.contents || attributes != other.attributes || eas.size() != other.eas.size()) return false;
+    for (size_t i = 0; i < eas.size(); ++i)
+      if (eas[i].name != other.eas[i].name || eas[i].value != other.eas[i].value) return false;
+    return true;
+  }
+};
+
+// Every item below `top`, by its path relative to it; directories' names as
+// they are found, with the ".LONGNAME" a conversion wrote left out.
+std::map<std::string, TreeItem> TreeOf(const std::string& top) {
+  std::map<std::string, TreeItem> items;
+  std::vector<std::string> pending{""};
+  while (!pending.empty()) {
+    const std::string relative = pending.back();
+    pending.pop_back();
+    HDIR dir = HDIR_CREATE;
+    FILEFINDBUF3 found{};
+    ULONG count = 1;
+    const std::string spec = top + relative + "\\*.*";
+    APIRET rc = DosFindFirst(spec, &dir, FILE_DIRECTORY | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED,
+                             &found, sizeof found, &count, FIL_STANDARD);
+    for (; rc == 0; count = 1, rc = DosFindNext(dir, &found, sizeof found, &count)) {
+      const std::string name = found.achName;
+      if (name == "." || name == "..") continue;
+      const std::string path = relative + "\\" + name;
+      TreeItem item;
+      const bool isDirectory = found.attrFile & FILE_DIRECTORY;
+      item.contents = isDirectory ? "<dir>" : ReadOs2File(top + path);
+      item.attributes = isDirectory ? 0 : found.attrFile;
+      item.eas = EasOf(top + path);
+      std::erase_if(item.eas, [](const os2::dos::Ea& ea) { return ea.name == ".LONGNAME"; });
+      items[path] = std::move(item);
+      if (isDirectory) pending.push_back(path);
+    }
+    if (dir != HDIR_CREATE) DosFindClose(dir);
+  }
+  return items;
+}
+
+TEST_F(RestoreTest, NamesWithACommaComeBackByteForByteWithAttributesAndEas) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  MakeOs2Dir("C:\\Desktop\\Smith, John");
+  MakeOs2Dir("C:\\Desktop\\Smith, John\\Letters, 1996");
+  WriteOs2File("C:\\Desktop\\Smith, John\\Budget, 2026.txt", std::string("a,b\r\n\0\"x\"", 10));
+  WriteOs2File("C:\\Desktop\\Smith, John\\Letters, 1996\\To Jane, with love.txt", "dear Jane");
+  test::SetEas("C:\\Desktop\\Smith, John", {TextEa(".SUBJECT", "Smith, John's folder")});
+  test::SetEas("C:\\Desktop\\Smith, John\\Budget, 2026.txt", {TextEa(".SUBJECT", "budget"), TextEa("X", "y")});
+  test::SetAttributes("C:\\Desktop\\Smith, John\\Budget, 2026.txt", FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED);
+  const auto saved = TreeOf("C:\\Desktop\\Smith, John");
+  ASSERT_EQ(saved.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+
+  ASSERT_EQ(RestoreImage(1, kSetControlFile), 0u);
+
+  for (const std::string& line : Reported()) EXPECT_EQ(line.find("occurred on line"), std::string::npos) << line;
+  EXPECT_EQ(TreeOf("C:\\Desktop0\\Smith, John"), saved);
+}
+
+// A drive that turned FAT after the backup: every level of a renamed
+// folder inside a renamed folder, and the renamed files in it, get their
+// contents, bits and attribute lists; so does a desktop whose own folder
+// is renamed.
+TEST_F(RestoreTest, RenamingsOnAFatDriveComposeAtEveryDepth) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  struct Case {
+    const char* what;
+    std::string savedDesktop;    // backed up from here
+    std::string restoredDesktop;  // where the restore puts it on FAT
+  } cases[] = {
+      {"folders inside the desktop", "C:\\Desktop", "C:\\Desktop0"},
+      // Slot 0's profiles run by now: the next slot is taken.
+      {"the desktop's own folder", "C:\\Work Places\\Desktop", "C:\\WORK_PLA\\DESKTOP1"},
+  };
+  for (const Case& c : cases) {
+    prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].type = os2::dos::FileSystemType::HPFS; });
+    std::string parent = c.savedDesktop.substr(0, c.savedDesktop.rfind('\\'));
+    if (!DirectoryExists(parent)) MakeOs2Dir(parent);
+    if (!DirectoryExists(c.savedDesktop)) MakeOs2Dir(c.savedDesktop);
+    const std::string top = c.savedDesktop + "\\Long Folder";
+    MakeOs2Dir(top);
+    MakeOs2Dir(top + "\\Inner Folder");
+    WriteOs2File(top + "\\Inner Folder\\Budget Report.txt", "budget");
+    WriteOs2File(top + "\\Inner Folder\\SHORT.TXT", "short");
+    test::SetEas(top, {TextEa(".SUBJECT", "outer")});
+    test::SetEas(top + "\\Inner Folder", {TextEa(".SUBJECT", "inner"), TextEa("OBJECTID", "<MY_INNER>")});
+    test::SetEas(top + "\\Inner Folder\\Budget Report.txt", {TextEa(".SUBJECT", "report")});
+    test::SetAttributes(top + "\\Inner Folder\\Budget Report.txt", FILE_READONLY | FILE_ARCHIVED);
+    test::SetEas(c.savedDesktop, {TextEa(".SUBJECT", "the desktop")});
+
+    const auto [user, system] = RunningPair();
+    settings().SetDesktopDirectory(c.savedDesktop);
+    settings().SetUserProfile(user);
+    settings().SetSystemProfile(system);
+    ASSERT_EQ(BackupImage(settings(), 1), 0u) << c.what;
+    std::string controlFile;
+    ASSERT_EQ(FindArchiveSetByGeneration(settings(), controlFile), 0u);
+    window.TakeAll();
+    prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].type = os2::dos::FileSystemType::FAT; });
+
+    RestoreImage(1, controlFile);
+
+    for (const std::string& line : Reported())
+      EXPECT_EQ(line.find("occurred on line"), std::string::npos) << c.what << ": " << line;
+    ASSERT_TRUE(DirectoryExists(c.restoredDesktop)) << c.what;
+    EXPECT_EQ(EaText(EasOf(c.restoredDesktop), ".SUBJECT"), "the desktop") << c.what;
+    const std::string outer = c.restoredDesktop + "\\LONG_FOL";
+    const std::string inner = outer + "\\INNER_FO";
+    EXPECT_EQ(EaText(EasOf(outer), ".LONGNAME"), "Long Folder") << c.what;
+    EXPECT_EQ(EaText(EasOf(outer), ".SUBJECT"), "outer") << c.what;
+    EXPECT_EQ(EaText(EasOf(inner), ".LONGNAME"), "Inner Folder") << c.what;
+    EXPECT_EQ(EaText(EasOf(inner), ".SUBJECT"), "inner") << c.what;
+    EXPECT_EQ(EaText(EasOf(inner), "OBJECTID"), "<MY_INNER>") << c.what;
+    EXPECT_EQ(ReadOs2File(inner + "\\BUDGET_R.TXT"), "budget") << c.what;
+    EXPECT_EQ(EaText(EasOf(inner + "\\BUDGET_R.TXT"), ".SUBJECT"), "report") << c.what;
+    EXPECT_EQ(test::QueryStatus(inner + "\\BUDGET_R.TXT").attrFile, FILE_READONLY | FILE_ARCHIVED) << c.what;
+    EXPECT_EQ(ReadOs2File(inner + "\\SHORT.TXT"), "short") << c.what;
+    EXPECT_TRUE(SamePath(settings().DesktopDirectory().value_or(""), c.restoredDesktop)) << c.what;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "dos/dos.h"
+#include "engine/archive_set_format.h"
+#include "engine/progress.h"
 #include "interaction.h"
 #include "run_state.h"
 #include "settings/settings_profile.h"
@@ -77,6 +80,54 @@ TEST_F(StartersTest, SwitchFromTheMainWindowReadsTheSelectedWorkplaceWhateverThe
     EXPECT_EQ(ui.shownWorkplaceName, name.substr(0, kWorkplaceNameSize));
     EXPECT_EQ(TheWorkplaceSettings().UserProfile(), user);
   }
+}
+
+// Answers Yes to every question and notes whether the name dialog came.
+class ConsentingInteraction final : public Interaction {
+ public:
+  ULONG MessageBox(std::optional<std::string_view>, std::string_view, ULONG) override { return MBID_YES; }
+  void Alarm(LONG) override {}
+  ProgressQueue* OpenProgressWindow() override { return &window_; }
+  void RunProgressWindow(ProgressQueue&) override {}
+  void DestroyProgressWindow() override {}
+  BOOL RunResetDialog(RunState&) override { return TRUE; }
+  BOOL RunCreateDialog(RunState&) override { return TRUE; }
+  std::optional<std::string> AskWorkplaceName(std::string_view name) override {
+    askedForName = true;
+    return std::string(name);
+  }
+  void ShowProductInformation(std::string_view) override {}
+  std::optional<ArchiveListEntry> SelectedArchiveEntry() override { return std::nullopt; }
+  std::optional<std::string> SelectedOnlineWorkplace() override { return std::nullopt; }
+  void RefreshOnlineList() override {}
+  BOOL RunMainWindow(HAB) override { return FALSE; }
+
+  bool askedForName = false;
+
+ private:
+  ProgressQueue window_;
+};
+
+TEST_F(StartersTest, ARestoreThatStoppedOffersNoNameForTheOnlineList) {
+  // A set of a workplace on a drive this machine does not have.
+  ASSERT_EQ(DosCreateDir("C:\\ARCHIVE"), 0u);
+  WriteArchiveLocation("C:\\ARCHIVE");
+  const std::string control = DesktopHeaderLine("E:\\Desktop") + UserProfileHeaderLine("E:\\OS2\\OS2.INI") +
+                              SystemProfileHeaderLine("E:\\OS2\\OS2SYS.INI") + ConfigSysHeaderLine('E') +
+                              DirRecord(0x10, 0, "E:\\Desktop");
+  HFILE file = 0;
+  ULONG action = 0, written = 0;
+  ASSERT_EQ(DosOpen("C:\\ARCHIVE\\R0000000.CTL", &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                    OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE),
+            0u);
+  DosWrite(file, control.data(), static_cast<ULONG>(control.size()), &written);
+  DosClose(file);
+
+  ConsentingInteraction ui;
+  EXPECT_EQ(StartRestore(0, ui, Owner::Desktop), StartResult::Ended);
+  EXPECT_GT(CurrentOperationTally().failures, 0u);
+  EXPECT_FALSE(ui.askedForName);
+  EXPECT_FALSE(QueryOnlineWorkplace("Desktop"));
 }
 
 }  // namespace
