@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 
 static constexpr char kMagic[4] = {'O', 'S', '2', 'E'};
 static constexpr std::string_view kSuffix = ":ea";
+static constexpr char kAttributeWord[] = "user.os2.attributes";
 
 fs::path CompanionOf(const fs::path& hostObject) {
   std::string name = hostObject.filename().string();
@@ -67,21 +69,69 @@ static ULONG GetU32(const Bytes& bytes, size_t at) {
   return v;
 }
 
+// --- The attribute word in a host xattr ---------------------------------------
+// Where the host file system has user xattrs, an object's attribute bits
+// live in a 4-byte xattr on the object itself: reading or changing them is
+// one call, and an object without EAs (every data file of a backup is
+// read-only and archived) needs no companion at all. The word, when there
+// is one, wins over a companion's header, which then only matters to a
+// file system without xattrs (or a copy of the tree that lost them).
+static bool XattrsUnsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM; }
+
+bool ReadAttributeWord(const fs::path& hostObject, ULONG& attributes) {
+  unsigned char word[4];
+  if (::getxattr(hostObject.c_str(), kAttributeWord, word, sizeof word) != static_cast<ssize_t>(sizeof word))
+    return false;
+  attributes = (ULONG{word[0]} | ULONG{word[1]} << 8 | ULONG{word[2]} << 16 | ULONG{word[3]} << 24) &
+               ~FILE_DIRECTORY;
+  return true;
+}
+
+// NO_ERROR, or ERROR_NOT_SUPPORTED when the host file system takes no word
+// (or there is no object to carry it: then only a companion can).
+static APIRET WriteAttributeWord(const fs::path& hostObject, ULONG attributes) {
+  const unsigned char word[4] = {static_cast<unsigned char>(attributes), static_cast<unsigned char>(attributes >> 8),
+                                 static_cast<unsigned char>(attributes >> 16),
+                                 static_cast<unsigned char>(attributes >> 24)};
+  if (::setxattr(hostObject.c_str(), kAttributeWord, word, sizeof word, 0) == 0) return NO_ERROR;
+  return XattrsUnsupported(errno) || errno == ENOENT ? ERROR_NOT_SUPPORTED : LastHostError();
+}
+
+static APIRET RemoveAttributeWord(const fs::path& hostObject) {
+  if (::removexattr(hostObject.c_str(), kAttributeWord) == 0) return NO_ERROR;
+  if (errno == ENODATA || errno == ENOENT || XattrsUnsupported(errno)) return NO_ERROR;
+  return LastHostError();
+}
+
+static APIRET RemoveCompanion(const fs::path& hostObject) {
+  const fs::path companion = CompanionOf(hostObject);
+  if (::unlink(companion.c_str()) != 0) return errno == ENOENT ? NO_ERROR : LastHostError();
+  NoteHostEntryRemoved(companion);
+  return NO_ERROR;
+}
+
+// --- Reading and writing ------------------------------------------------------------
 APIRET ReadMeta(const fs::path& hostObject, bool isDirectory, ObjectMeta& meta) {
   meta = ObjectMeta{};
   meta.attributes = DefaultAttributes(isDirectory);
+  const bool hasWord = ReadAttributeWord(hostObject, meta.attributes);
   Bytes bytes;
   bool missing = false;
   if (APIRET rc = ReadWholeFile(CompanionOf(hostObject), bytes, missing)) return rc;
   if (missing) return NO_ERROR;
   if (bytes.size() < 12 || std::memcmp(bytes.data(), kMagic, 4) != 0) return ERROR_EA_FILE_CORRUPT;
-  meta.attributes = GetU32(bytes, 4) & ~FILE_DIRECTORY;
+  if (!hasWord) meta.attributes = GetU32(bytes, 4) & ~FILE_DIRECTORY;
   if (DecodeFea2List(std::span(bytes).subspan(8), meta.eas) != NO_ERROR) return ERROR_EA_FILE_CORRUPT;
   return NO_ERROR;
 }
 
 APIRET ReadAttributes(const fs::path& hostObject, bool isDirectory, ULONG& attributes) {
   attributes = DefaultAttributes(isDirectory);
+  if (ReadAttributeWord(hostObject, attributes)) return NO_ERROR;
+  return ReadCompanionAttributes(hostObject, attributes);
+}
+
+APIRET ReadCompanionAttributes(const fs::path& hostObject, ULONG& attributes) {
   int fd = ::open(CompanionOf(hostObject).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? NO_ERROR : LastHostError();
   unsigned char header[8];
@@ -94,10 +144,8 @@ APIRET ReadAttributes(const fs::path& hostObject, bool isDirectory, ULONG& attri
   return NO_ERROR;
 }
 
-APIRET WriteMeta(const fs::path& hostObject, bool isDirectory, const ObjectMeta& meta) {
-  ULONG attributes = meta.attributes & ~FILE_DIRECTORY;
-  if (meta.eas.empty() && attributes == DefaultAttributes(isDirectory)) return RemoveMeta(hostObject);
-  Bytes list = EncodeFea2List(meta.eas);
+static APIRET WriteCompanion(const fs::path& hostObject, ULONG attributes, const EaSet& eas) {
+  Bytes list = EncodeFea2List(eas);
   if (list.size() > MAX_EA_LIST_SIZE) return ERROR_EAS_DIDNT_FIT;
   Bytes bytes(8);
   std::memcpy(bytes.data(), kMagic, 4);
@@ -109,11 +157,42 @@ APIRET WriteMeta(const fs::path& hostObject, bool isDirectory, const ObjectMeta&
   return WriteHostFileAtomically(CompanionOf(hostObject), bytes, Durability::RenameOnly);
 }
 
+APIRET WriteMeta(const fs::path& hostObject, bool isDirectory, const ObjectMeta& meta) {
+  ULONG attributes = meta.attributes & ~FILE_DIRECTORY;
+  if (meta.eas.empty() && attributes == DefaultAttributes(isDirectory)) return RemoveMeta(hostObject);
+  if (!meta.eas.empty()) {
+    if (APIRET rc = WriteCompanion(hostObject, attributes, meta.eas)) return rc;
+    APIRET rc = WriteAttributeWord(hostObject, attributes);
+    return rc == ERROR_NOT_SUPPORTED ? NO_ERROR : rc;
+  }
+  APIRET rc = WriteAttributeWord(hostObject, attributes);
+  if (rc == ERROR_NOT_SUPPORTED) return WriteCompanion(hostObject, attributes, meta.eas);
+  if (rc != NO_ERROR) return rc;
+  return RemoveCompanion(hostObject);
+}
+
+APIRET WriteAttributes(const fs::path& hostObject, bool isDirectory, ULONG attributes) {
+  attributes &= ~FILE_DIRECTORY;
+  APIRET rc = WriteAttributeWord(hostObject, attributes);
+  if (rc != ERROR_NOT_SUPPORTED) return rc;
+  ObjectMeta meta;
+  if (APIRET read = ReadMeta(hostObject, isDirectory, meta)) return read;
+  meta.attributes = attributes;
+  return WriteMeta(hostObject, isDirectory, meta);
+}
+
+APIRET WriteNewFileAttributes(const fs::path& hostObject, ULONG attributes) {
+  if (APIRET rc = RemoveCompanion(hostObject)) return rc;
+  attributes &= ~FILE_DIRECTORY;
+  if (attributes == DefaultAttributes(false)) return NO_ERROR;
+  APIRET rc = WriteAttributeWord(hostObject, attributes);
+  if (rc == ERROR_NOT_SUPPORTED) return WriteCompanion(hostObject, attributes, {});
+  return rc;
+}
+
 APIRET RemoveMeta(const fs::path& hostObject) {
-  const fs::path companion = CompanionOf(hostObject);
-  if (::unlink(companion.c_str()) != 0) return errno == ENOENT ? NO_ERROR : LastHostError();
-  NoteHostEntryRemoved(companion);
-  return NO_ERROR;
+  if (APIRET rc = RemoveCompanion(hostObject)) return rc;
+  return RemoveAttributeWord(hostObject);
 }
 
 APIRET MoveMeta(const fs::path& from, const fs::path& to) {
@@ -124,16 +203,22 @@ APIRET MoveMeta(const fs::path& from, const fs::path& to) {
     return NO_ERROR;
   }
   if (errno != ENOENT) return LastHostError();
-  // The source has no companion: the target must not keep a stale one.
-  return RemoveMeta(to);
+  // The source has no companion: the target must not keep a stale one. The
+  // attribute word travels with the object itself.
+  return RemoveCompanion(to);
 }
 
 APIRET CopyMeta(const fs::path& from, const fs::path& to) {
   Bytes bytes;
   bool missing = false;
   if (APIRET rc = ReadWholeFile(CompanionOf(from), bytes, missing)) return rc;
-  if (missing) return RemoveMeta(to);
-  return WriteHostFileAtomically(CompanionOf(to), bytes, Durability::RenameOnly);
+  if (APIRET rc = missing ? RemoveCompanion(to)
+                          : WriteHostFileAtomically(CompanionOf(to), bytes, Durability::RenameOnly))
+    return rc;
+  ULONG attributes = 0;
+  if (!ReadAttributeWord(from, attributes)) return RemoveAttributeWord(to);
+  APIRET rc = WriteAttributeWord(to, attributes);
+  return rc == ERROR_NOT_SUPPORTED ? NO_ERROR : rc;
 }
 
 }  // namespace os2::dos

@@ -1,8 +1,13 @@
 // Attribute bits and extended attributes of a file or directory, kept by the
-// layer itself in a companion host file beside it: "NAME:ea" (":ea" inside a
-// drive's root folder for the root). ":" is forbidden in OS/2 names, so no
-// program ever sees a companion. No companion means: no EAs, and the
-// attributes of an untouched object (files 0x20 archive, directories 0x10).
+// layer itself. EAs live in a companion host file beside the object:
+// "NAME:ea" (":ea" inside a drive's root folder for the root). ":" is
+// forbidden in OS/2 names, so no program ever sees a companion. The
+// attribute bits live in a 4-byte host xattr on the object
+// ("user.os2.attributes") where the host file system has user xattrs, and
+// in the companion's header otherwise; so an object without EAs costs no
+// extra host file, and changing its bits is one host call. Neither means:
+// no EAs, and the attributes of an untouched object (files 0x20 archive,
+// directories 0x10).
 //
 // Companion layout: "OS2E" magic, 32-bit attribute bits, then the object's
 // FEA2LIST exactly as DosQueryPathInfo returns it (ealist.h).
@@ -30,8 +35,19 @@ ULONG DefaultAttributes(bool isDirectory);
 APIRET ReadMeta(const std::filesystem::path& hostObject, bool isDirectory, ObjectMeta& meta);
 // Only the attribute bits (cheaper: stops after the header).
 APIRET ReadAttributes(const std::filesystem::path& hostObject, bool isDirectory, ULONG& attributes);
-// Writes the companion atomically; removes it when meta is the default.
+// The host xattr alone: true when the object carries one.
+bool ReadAttributeWord(const std::filesystem::path& hostObject, ULONG& attributes);
+// The same from the companion alone, for a caller that knows there is one
+// (a listing that met it); `attributes` stays as given when there is none.
+APIRET ReadCompanionAttributes(const std::filesystem::path& hostObject, ULONG& attributes);
+// The bits of a file just made (no EAs, no word yet); a companion that an
+// earlier file of the name left behind goes.
+APIRET WriteNewFileAttributes(const std::filesystem::path& hostObject, ULONG attributes);
+// Writes the companion atomically (none without EAs) and the bits; removes
+// both when meta is the default.
 APIRET WriteMeta(const std::filesystem::path& hostObject, bool isDirectory, const ObjectMeta& meta);
+// Changes the bits only; the EAs stay.
+APIRET WriteAttributes(const std::filesystem::path& hostObject, bool isDirectory, ULONG attributes);
 // Keep companions in step with their objects.
 APIRET RemoveMeta(const std::filesystem::path& hostObject);
 APIRET MoveMeta(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -25,8 +25,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -144,9 +146,11 @@ static APIRET CopyFileMeta(const fs::path& source, const fs::path& target, bool 
   return WriteMeta(target, false, meta);
 }
 
-static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarget& target, bool append) {
+// `replaced`: the file whose room the copy takes over, when it is not `out`.
+static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarget& target, bool append,
+                        const fs::path* replaced = nullptr) {
   struct stat existing {};
-  if (::fstat(out, &existing) != 0) return LastHostError();
+  if ((replaced ? ::stat(replaced->c_str(), &existing) : ::fstat(out, &existing)) != 0) return LastHostError();
   const auto sourceSize = static_cast<std::uint64_t>(from.st_size);
   const auto targetSize = static_cast<std::uint64_t>(existing.st_size);
   const std::uint64_t growth = append ? sourceSize : sourceSize - std::min(sourceSize, targetSize);
@@ -162,6 +166,25 @@ static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarg
   return ::futimens(out, times) == 0 ? NO_ERROR : LastHostError();
 }
 
+// A file that is replaced is written beside itself and renamed over the
+// old one, so that it is never seen (or left by a crash) half copied: a
+// restored CONFIG.SYS or profile is the old file or the new one, whole.
+static APIRET ReplaceByCopy(int in, const struct stat& from, const fs::path& source, const CopyTarget& target) {
+  if (APIRET rc = CheckNotHeldOpen(target.host)) return rc;
+  static std::atomic<unsigned> counter{0};
+  fs::path temporary = target.host;
+  temporary += ":copy." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  UniqueFd out(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, from.st_mode & 07777));
+  if (!out.Valid()) return LastHostError();
+  APIRET rc = WriteCopy(in, from, out.Get(), target, false, &target.host);
+  if (rc == NO_ERROR && ::rename(temporary.c_str(), target.host.c_str()) != 0) rc = LastHostError();
+  if (rc != NO_ERROR) {
+    ::unlink(temporary.c_str());
+    return rc;
+  }
+  return CopyFileMeta(source, target.host, false);
+}
+
 static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG options) {
   if (APIRET rc = CheckTargetMayChange(target, options)) return rc;
   const bool append = target.exists && (options & DCPY_APPEND);
@@ -169,11 +192,12 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
   if (APIRET rc = OpenShared(source, O_RDONLY, 0, ShareMode{.read = true}, in)) return rc;
   struct stat from {};
   if (::fstat(in.Get(), &from) != 0) return LastHostError();
-  if (target.exists) {
-    struct stat to {};
-    if (::stat(target.host.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
-      return ERROR_ACCESS_DENIED;
-  }
+  struct stat to {};
+  if (target.exists && ::stat(target.host.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+    return ERROR_ACCESS_DENIED;
+  // An empty target has nothing a crash could lose (a backup's data file,
+  // made empty before it is filled): it is written in place.
+  if (target.exists && !append && to.st_size > 0) return ReplaceByCopy(in.Get(), from, source, target);
   const int flags = O_RDWR | (target.exists ? 0 : O_CREAT | O_EXCL);
   const ShareMode exclusive{.read = true, .write = true, .denyRead = true, .denyWrite = true};
   UniqueFd out;

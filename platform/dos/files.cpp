@@ -19,12 +19,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "companion.h"
 #include "dos.h"
@@ -160,15 +162,10 @@ static APIRET ApplyEas(const ResolvedPath& path, EAOP2* eaop) {
   return DosSetPathInfo(path.Os2Path(), FIL_QUERYEASIZE, eaop, sizeof(EAOP2), 0);
 }
 
-// Attributes of a created or replaced file: those asked for, plus archive.
-// A replaced file keeps its EAs; a created one starts without any, even if
-// the host left a companion of an earlier file of that name behind.
-static APIRET SetNewAttributes(const fs::path& host, ULONG attributes, bool keepEas) {
-  ObjectMeta meta;
-  if (keepEas)
-    if (APIRET rc = ReadMeta(host, false, meta)) return rc;
-  meta.attributes = (attributes & kSettableAttributes) | FILE_ARCHIVED;
-  return WriteMeta(host, false, meta);
+// Attributes of a replaced file: those asked for, plus archive; its EAs
+// stay. (A created one starts without any: WriteNewFileAttributes.)
+static APIRET SetNewAttributes(const fs::path& host, ULONG attributes) {
+  return WriteAttributes(host, false, (attributes & kSettableAttributes) | FILE_ARCHIVED);
 }
 
 static APIRET Truncate(int fd, ULONG size) {
@@ -182,7 +179,7 @@ static APIRET ReplaceContents(OpenFile& file, const ResolvedPath& path, const Op
   if (request.initialSize > size)
     if (APIRET rc = CheckCapacity(file.drive, request.initialSize - size)) return rc;
   if (APIRET rc = Truncate(file.fd, request.initialSize)) return rc;
-  if (APIRET rc = SetNewAttributes(path.host, request.attributes, true)) return rc;
+  if (APIRET rc = SetNewAttributes(path.host, request.attributes)) return rc;
   file.archiveKnownSet = true;
   return ApplyEas(path, request.eaop);
 }
@@ -224,15 +221,46 @@ static void RemoveCreated(const ResolvedPath& path) {
   NoteHostEntryRemoved(path.host);
 }
 
-// A new file is made under a temporary name (a ':' keeps it invisible),
-// sized and locked there, and only then linked in under its own name: no
-// other opener ever sees it unlocked, so racing creators cannot append to a
-// file that its creator is about to truncate or remove.
+// A new file is made unnamed (O_TMPFILE) or under a temporary name (a ':'
+// keeps it invisible), sized and locked there, and only then linked in
+// under its own name: no other opener ever sees it unlocked, so racing
+// creators cannot append to a file that its creator is about to truncate
+// or remove.
 static fs::path TemporaryNameFor(const fs::path& host) {
   static std::atomic<unsigned> counter{0};
   fs::path temporary = host;
   temporary += ":new." + std::to_string(::getpid()) + "." + std::to_string(counter++);
   return temporary;
+}
+
+// Where the host has no unnamed files (some network mounts): a named
+// temporary, linked and unlinked again.
+static APIRET CreateNamed(const fs::path& host, int flags, const OpenRequest& request, UniqueFd& fd) {
+  const fs::path temporary = TemporaryNameFor(host);
+  fd = UniqueFd(::open(temporary.c_str(), flags | O_CREAT | O_EXCL, 0666));
+  if (!fd.Valid()) return LastHostError();
+  APIRET rc = request.initialSize ? Truncate(fd.Get(), request.initialSize) : NO_ERROR;
+  if (rc == NO_ERROR) rc = TakeShareLocks(fd.Get(), request.mode);
+  if (rc == NO_ERROR && ::link(temporary.c_str(), host.c_str()) != 0)
+    rc = errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
+  ::unlink(temporary.c_str());
+  return rc;
+}
+
+static APIRET CreateLinked(const fs::path& host, const OpenRequest& request, UniqueFd& fd) {
+  const int flags = HostOpenFlags(request, true);
+  fd = UniqueFd(::open(host.parent_path().c_str(), flags | O_TMPFILE, 0666));
+  if (!fd.Valid()) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return CreateNamed(host, flags, request, fd);
+    return LastHostError();
+  }
+  if (request.initialSize)
+    if (APIRET rc = Truncate(fd.Get(), request.initialSize)) return rc;
+  if (APIRET rc = TakeShareLocksOfNewFile(fd.Get(), request.mode)) return rc;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
+  return NO_ERROR;
 }
 
 // ERROR_FILE_EXISTS when another opener created the file first.
@@ -241,16 +269,9 @@ static APIRET CreateNew(const ResolvedPath& path, const OpenRequest& request,
   if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
   if (APIRET rc = CheckWritable(path)) return rc;
   if (APIRET rc = CheckCapacity(*path.driveConfig, request.initialSize)) return rc;
-  const fs::path temporary = TemporaryNameFor(path.host);
-  UniqueFd fd(::open(temporary.c_str(), HostOpenFlags(request, true) | O_CREAT | O_EXCL, 0666));
-  if (!fd.Valid()) return LastHostError();
-  APIRET rc = Truncate(fd.Get(), request.initialSize);
-  if (rc == NO_ERROR) rc = TakeShareLocks(fd.Get(), request.mode);
-  if (rc == NO_ERROR && ::link(temporary.c_str(), path.host.c_str()) != 0)
-    rc = errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
-  ::unlink(temporary.c_str());
-  if (rc != NO_ERROR) return rc;
-  rc = SetNewAttributes(path.host, request.attributes, false);
+  UniqueFd fd;
+  if (APIRET rc = CreateLinked(path.host, request, fd)) return rc;
+  APIRET rc = WriteNewFileAttributes(path.host, (request.attributes & kSettableAttributes) | FILE_ARCHIVED);
   if (rc == NO_ERROR) rc = ApplyEas(path, request.eaop);
   if (rc != NO_ERROR) {
     fd.Reset();
@@ -268,12 +289,10 @@ static APIRET CreateNew(const ResolvedPath& path, const OpenRequest& request,
 // Before the first change through a handle: the file is now "rewritten".
 static APIRET MarkArchived(OpenFile& file) {
   if (file.standard || file.archiveKnownSet) return NO_ERROR;
-  ObjectMeta meta;
-  if (APIRET rc = ReadMeta(file.host, false, meta)) return rc;
-  if (!(meta.attributes & FILE_ARCHIVED)) {
-    meta.attributes |= FILE_ARCHIVED;
-    if (APIRET rc = WriteMeta(file.host, false, meta)) return rc;
-  }
+  ULONG attributes = 0;
+  if (APIRET rc = ReadAttributes(file.host, false, attributes)) return rc;
+  if (!(attributes & FILE_ARCHIVED))
+    if (APIRET rc = WriteAttributes(file.host, false, attributes | FILE_ARCHIVED)) return rc;
   file.archiveKnownSet = true;
   return NO_ERROR;
 }
@@ -365,9 +384,12 @@ APIRET DosWrite(HFILE handle, const void* buffer, ULONG length, ULONG* actual) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   std::lock_guard lock(file->mutex);
   if (!file->standard) {
-    off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-    if (position < 0) return LastHostError();
-    if (APIRET rc = CheckGrowth(*file, static_cast<std::uint64_t>(position) + length)) return rc;
+    // The position matters only to a drive with a capacity to check.
+    if (file->drive.capacity != 0) {
+      off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+      if (position < 0) return LastHostError();
+      if (APIRET rc = CheckGrowth(*file, static_cast<std::uint64_t>(position) + length)) return rc;
+    }
     if (APIRET rc = MarkArchived(*file)) return rc;
   }
   const auto* in = static_cast<const char*>(buffer);
@@ -426,12 +448,31 @@ static APIRET Flush(const OpenFile& file) {
   return ::fsync(file.fd) == 0 ? NO_ERROR : LastHostError();
 }
 
+// Every host file system that holds a drive, once each: what the process
+// wrote and already closed is flushed too (one syncfs costs less than an
+// fsync per file written, and a backup writes thousands).
+static APIRET FlushDrives() {
+  auto system = CurrentSystem();
+  if (!system) return NO_ERROR;
+  std::vector<dev_t> flushed;
+  for (const auto& [letter, drive] : system->drives) {
+    UniqueFd dir(::open(drive.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!dir.Valid() || ::fstat(dir.Get(), &info) != 0) continue;  // a drive not ready has nothing to flush
+    if (std::find(flushed.begin(), flushed.end(), info.st_dev) != flushed.end()) continue;
+    if (::syncfs(dir.Get()) != 0) return LastHostError();
+    flushed.push_back(info.st_dev);
+  }
+  return NO_ERROR;
+}
+
 APIRET DosResetBuffer(HFILE handle) {
-  // 0xFFFF flushes every file the process has open, as on OS/2.
+  // 0xFFFF flushes every file the process has open, as on OS/2, and with
+  // them everything it wrote to the drives.
   if (handle == 0xFFFF) {
     for (const auto& file : Files().All())
       if (APIRET rc = Flush(*file)) return rc;
-    return NO_ERROR;
+    return FlushDrives();
   }
   auto file = Files().Find(handle);
   if (!file) return ERROR_INVALID_HANDLE;

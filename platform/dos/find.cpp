@@ -116,7 +116,15 @@ static bool CaseInsensitiveLess(const FoundEntry& a, const FoundEntry& b) {
   return ua != ub ? ua < ub : a.name < b.name;
 }
 
-static void ReadHostNames(const fs::path& dir, std::vector<std::string>& names,
+// A directory entry with the kind the host's listing tells (DT_…), so that
+// a search for directories only (or for files only) passes over the others
+// without a look at each.
+struct HostName {
+  std::string name;
+  unsigned char kind = DT_UNKNOWN;
+};
+
+static void ReadHostNames(const fs::path& dir, std::vector<HostName>& names,
                           std::set<std::string>& withCompanion) {
   DIR* handle = ::opendir(dir.c_str());
   if (!handle) return;
@@ -126,9 +134,16 @@ static void ReadHostNames(const fs::path& dir, std::vector<std::string>& names,
       withCompanion.emplace(name.substr(0, name.size() - 3));
       continue;
     }
-    names.emplace_back(name);
+    names.push_back({std::string(name), entry->d_type});
   }
   ::closedir(handle);
+}
+
+// False when the listing's kind already rules the entry out.
+static bool KindMayMatch(unsigned char kind, const AttributeFilter& filter) {
+  if (kind == DT_REG) return !(filter.mustHave & FILE_DIRECTORY);
+  if (kind == DT_DIR) return (filter.mayHave & FILE_DIRECTORY) != 0;
+  return true;
 }
 
 static bool MakeEntry(const fs::path& dir, const std::string& name, bool hasCompanion, FoundEntry& entry) {
@@ -138,7 +153,8 @@ static bool MakeEntry(const fs::path& dir, const std::string& name, bool hasComp
   const bool directory = S_ISDIR(entry.info.st_mode);
   entry.hasCompanion = hasCompanion;
   ULONG attributes = DefaultAttributes(directory);
-  if (hasCompanion) ReadAttributes(entry.host, directory, attributes);  // damaged: defaults
+  // A damaged companion gives the defaults.
+  if (!ReadAttributeWord(entry.host, attributes) && hasCompanion) ReadCompanionAttributes(entry.host, attributes);
   entry.attributes = attributes | (directory ? FILE_DIRECTORY : 0);
   return true;
 }
@@ -163,12 +179,13 @@ static std::vector<FoundEntry> ListMatches(const ResolvedPath& spec, ULONG mask)
   const AttributeFilter filter(mask);
   const fs::path dir = spec.HostParent();
   const std::string pattern = spec.Name();
-  std::vector<std::string> names;
+  std::vector<HostName> names;
   std::set<std::string> withCompanion;
   ReadHostNames(dir, names, withCompanion);
 
   std::vector<FoundEntry> found;
-  for (const std::string& name : names) {
+  for (const auto& [name, kind] : names) {
+    if (!KindMayMatch(kind, filter)) continue;
     if (!IsVisibleHostName(name, spec.driveConfig->type) || !MatchWildcard(pattern, name)) continue;
     FoundEntry entry;
     if (!MakeEntry(dir, name, withCompanion.count(name) != 0, entry)) continue;

@@ -51,12 +51,32 @@ static struct flock MarkerRange(short type, off_t start, off_t length) {
   return range;
 }
 
-static APIRET TakeMarker(int fd, Marker marker) {
-  struct flock range = MarkerRange(F_RDLCK, marker, 1);
-  while (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
-    if (errno != EINTR) return LastHostError();
+// Runs of adjacent markers are taken or asked about in one call each.
+using MarkerSet = unsigned;  // bit n: marker n
+
+template <class Step>
+static APIRET ForEachRun(MarkerSet markers, Step step) {
+  for (off_t start = 0; start < kMarkerCount;) {
+    if (!(markers & (1u << start))) {
+      ++start;
+      continue;
+    }
+    off_t end = start;
+    while (end < kMarkerCount && (markers & (1u << end))) ++end;
+    if (APIRET rc = step(start, end - start)) return rc;
+    start = end;
   }
   return NO_ERROR;
+}
+
+static APIRET TakeMarkers(int fd, MarkerSet markers) {
+  return ForEachRun(markers, [fd](off_t start, off_t length) {
+    struct flock range = MarkerRange(F_RDLCK, start, length);
+    while (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+      if (errno != EINTR) return LastHostError();
+    }
+    return NO_ERROR;
+  });
 }
 
 // Whether another open description holds `marker` (or, with count > 1, any
@@ -68,27 +88,27 @@ static bool OthersHold(int fd, off_t marker, off_t count, APIRET& rc) {
   return rc == NO_ERROR && range.l_type != F_UNLCK;
 }
 
-APIRET TakeShareLocks(int fd, const ShareMode& mode) {
-  const std::pair<bool, Marker> own[] = {{mode.read, kAccessRead},
-                                         {mode.write, kAccessWrite},
-                                         {mode.denyRead, kDenyRead},
-                                         {mode.denyWrite, kDenyWrite}};
-  for (auto [wanted, marker] : own)
-    if (wanted)
-      if (APIRET rc = TakeMarker(fd, marker)) return rc;
-  // Each of ours against the opposite marker of everyone else.
-  const std::pair<bool, Marker> conflicts[] = {{mode.read, kDenyRead},
-                                               {mode.write, kDenyWrite},
-                                               {mode.denyRead, kAccessRead},
-                                               {mode.denyWrite, kAccessWrite}};
-  for (auto [wanted, marker] : conflicts) {
-    if (!wanted) continue;
-    APIRET rc = NO_ERROR;
-    if (OthersHold(fd, marker, 1, rc)) return ERROR_SHARING_VIOLATION;
-    if (rc) return rc;
-  }
-  return NO_ERROR;
+static MarkerSet OwnMarkers(const ShareMode& mode) {
+  return (mode.read ? 1u << kAccessRead : 0) | (mode.write ? 1u << kAccessWrite : 0) |
+         (mode.denyRead ? 1u << kDenyRead : 0) | (mode.denyWrite ? 1u << kDenyWrite : 0);
 }
+
+// Each of ours against the opposite marker of everyone else.
+static MarkerSet ConflictingMarkers(const ShareMode& mode) {
+  return (mode.read ? 1u << kDenyRead : 0) | (mode.write ? 1u << kDenyWrite : 0) |
+         (mode.denyRead ? 1u << kAccessRead : 0) | (mode.denyWrite ? 1u << kAccessWrite : 0);
+}
+
+APIRET TakeShareLocks(int fd, const ShareMode& mode) {
+  if (APIRET rc = TakeMarkers(fd, OwnMarkers(mode))) return rc;
+  return ForEachRun(ConflictingMarkers(mode), [fd](off_t start, off_t length) {
+    APIRET rc = NO_ERROR;
+    if (OthersHold(fd, start, length, rc)) return static_cast<APIRET>(ERROR_SHARING_VIOLATION);
+    return rc;
+  });
+}
+
+APIRET TakeShareLocksOfNewFile(int fd, const ShareMode& mode) { return TakeMarkers(fd, OwnMarkers(mode)); }
 
 void DropWriteAccessMarker(int fd) {
   struct flock range = MarkerRange(F_UNLCK, kAccessWrite, 1);

@@ -69,6 +69,9 @@ bool ShareModeFromOpenMode(ULONG openMode, ShareMode& mode);
 // ERROR_SHARING_VIOLATION (32) on a conflict. The caller closes `fd` on
 // failure, which drops what was taken.
 APIRET TakeShareLocks(int fd, const ShareMode& mode);
+// The same for a file no other description can have open yet (made
+// unnamed): the markers only, no check.
+APIRET TakeShareLocksOfNewFile(int fd, const ShareMode& mode);
 
 // Gives up the write-access marker again: for an open that wrote only while
 // it replaced the file (a read-only open that truncates).

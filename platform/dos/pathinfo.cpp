@@ -79,10 +79,12 @@ APIRET QueryObjectStatus(const fs::path& host, const DriveConfig& drive, FILESTA
 }
 
 APIRET QueryObjectStatus(const fs::path& host, const DriveConfig& drive, FILESTATUS4& status) {
-  bool isDirectory = false;
-  if (APIRET rc = FillStandardStatus(host, drive, status, isDirectory)) return rc;
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0) return LastHostError();
+  // One read of the object's meta for both the bits and the list size.
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(host, isDirectory, meta)) return rc;
+  if (APIRET rc = ReadMeta(host, S_ISDIR(info.st_mode), meta)) return rc;
+  CopyStatusFields(StatusFromHost(info, meta.attributes, drive), status);
   status.cbList = Fea2ListSize(meta.eas);
   return NO_ERROR;
 }
@@ -105,13 +107,9 @@ APIRET SetObjectStatus(const fs::path& host, const FILESTATUS3& status) {
 
   bool isDirectory = false;
   if (APIRET rc = IsHostDirectory(host, isDirectory)) return rc;
-  ObjectMeta meta;
-  if (APIRET rc = ReadMeta(host, isDirectory, meta)) return rc;
-
-  // The companion first: a root's companion may live inside the root, and
+  // The bits first: a root's companion may live inside the root, and
   // writing it there would move the root's stamps again.
-  meta.attributes = status.attrFile & kSettableAttributes;
-  if (APIRET rc = WriteMeta(host, isDirectory, meta)) return rc;
+  if (APIRET rc = WriteAttributes(host, isDirectory, status.attrFile & kSettableAttributes)) return rc;
   const timespec stamps[2] = {StampFor(status.fdateLastAccess, status.ftimeLastAccess, accessed),
                               StampFor(status.fdateLastWrite, status.ftimeLastWrite, written)};
   if (::utimensat(AT_FDCWD, host.c_str(), stamps, 0) != 0) return LastHostError();

@@ -327,6 +327,26 @@ void DropStaleListings(const fs::path& dir) {
 void NoteHostEntryAdded(const fs::path& hostObject) { NoteHostChange(hostObject, true); }
 void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObject, false); }
 
+// The visible entry of host directory `dir` (in state `dirInfo`) equal to
+// `wanted` without regard to case, from the kept listing.
+static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, const std::string& wanted,
+                            FileSystemType type, std::string& found) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const std::string key = ListingKey(dir, type);
+  auto it = cache.listings.find(key);
+  if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
+    if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+    DirectoryListing listing;
+    if (!ReadListing(dir, type, dirInfo, listing)) return false;
+    it = cache.listings.insert_or_assign(key, std::move(listing)).first;
+  }
+  auto entry = it->second.byUpperName.find(UpperName(wanted));
+  if (entry == it->second.byUpperName.end()) return false;
+  found = entry->second;
+  return true;
+}
+
 // The name of `wanted` in host directory `dir`: the exact name when it
 // exists, else a visible entry equal to it without regard to case.
 static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSystemType type,
@@ -339,23 +359,43 @@ static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSy
   struct stat dirInfo {};
   if (::stat(dir.c_str(), &dirInfo) != 0) return false;
   std::string actual;
-  {
-    ListingCache& cache = Listings();
-    std::lock_guard lock(cache.mutex);
-    const std::string key = ListingKey(dir, type);
-    auto it = cache.listings.find(key);
-    if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
-      if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
-      DirectoryListing listing;
-      if (!ReadListing(dir, type, dirInfo, listing)) return false;
-      it = cache.listings.insert_or_assign(key, std::move(listing)).first;
-    }
-    auto entry = it->second.byUpperName.find(UpperName(wanted));
-    if (entry == it->second.byUpperName.end()) return false;
-    actual = entry->second;
-  }
+  if (!FindListedEntry(dir, dirInfo, wanted, type, actual)) return false;
   if (::stat((dir / actual).c_str(), &info) != 0) return false;
   found = actual;
+  return true;
+}
+
+// The common case in one look: every name exists as given, or all but a
+// last one that is new. A name that exists in another case, a wildcard or
+// anything missing on the way leaves the walk below to tell.
+static bool ResolveExactPath(const std::vector<std::string>& components, FileSystemType type, NameUse use,
+                             ResolvedPath& out) {
+  if (components.empty()) return false;
+  for (const std::string& component : components)
+    if (!IsVisibleHostName(component, type)) return false;
+  if (use == NameUse::Wildcard && components.back().find_first_of("*?") != std::string::npos) return false;
+  fs::path host = out.driveConfig->hostDir;
+  for (const std::string& component : components) host /= component;
+  struct stat info {};
+  if (::stat(host.c_str(), &info) == 0) {
+    out.components = components;
+    out.exists = true;
+    out.isDirectory = S_ISDIR(info.st_mode);
+    DropStaleListings(host.parent_path());
+    out.host = std::move(host);
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  // A new last name: its folder must be there, and the name must not be
+  // there in another case.
+  const fs::path dir = host.parent_path();
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  std::string found;
+  if (FindListedEntry(dir, info, components.back(), type, found)) return false;
+  out.components = components;
+  out.exists = false;
+  out.isDirectory = false;
+  out.host = std::move(host);
   return true;
 }
 
@@ -374,6 +414,8 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
     if (APIRET rc = CheckName(components[i], type, componentUse)) return rc;
   }
   if (Os2Length(components) >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+
+  if (ResolveExactPath(components, type, use, out)) return NO_ERROR;
 
   fs::path host = out.driveConfig->hostDir;
   struct stat info {};

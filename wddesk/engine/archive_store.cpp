@@ -11,6 +11,7 @@
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
 #include "dos/paths.h"
+#include "file_utilities.h"
 #include "path_names.h"
 #include "progress.h"
 #include "settings/workplace_settings.h"
@@ -21,10 +22,6 @@ namespace wddesk {
 namespace {
 
 constexpr ULONG kAnyFile = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
-
-BOOL LoggingOn(const WorkplaceSettings& settings) {
-  return settings.LogEnabled() && settings.LogFile() && !settings.LogFile()->empty();
-}
 
 std::string Location(const WorkplaceSettings& settings) {
   return settings.ArchiveLocation().value_or(std::string{});
@@ -91,7 +88,10 @@ APIRET CloseOpenSet(WorkplaceSettings& settings, BOOL publish) {
   }
   if (settings.ControlFileName()) {
     const std::string controlFile = *settings.ControlFileName();
-    APIRET flushed = DosResetBuffer(settings.ControlFileHandle());
+    // Every data file of the set reaches the disk before the control file
+    // that names them is put in place: a set that looks complete after a
+    // crash is complete.
+    APIRET flushed = publish ? DosResetBuffer(kFlushEverything) : NO_ERROR;
     result = DosClose(settings.ControlFileHandle());
     if (result == NO_ERROR) result = flushed;
     settings.SetControlFileHandle(0);
@@ -125,6 +125,10 @@ void AddDataFilesNamedIn(std::string_view path, std::vector<std::string>& names)
 }
 
 }  // namespace
+
+BOOL LoggingOn(const WorkplaceSettings& settings) {
+  return settings.LogEnabled() && settings.LogFile() && !settings.LogFile()->empty();
+}
 
 APIRET ScanDataFiles(WorkplaceSettings& settings) {
   DirectoryListing listing(JoinPath(Location(settings), "*.DAT"), kAnyFile);

@@ -44,6 +44,9 @@ APIRET ScanDataFiles(WorkplaceSettings& settings);
 // and 235 for every number skipped.
 APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std::string& name);
 
+// Whether the data file reports (237, 235, 236) are due: a log file is set.
+BOOL LoggingOn(const WorkplaceSettings& settings);
+
 // Gives back a data file that turned out not to be needed: deletes it,
 // steps NextDataFileNumber back by one (unless 0) and, with a log file set,
 // reports 236.

@@ -325,7 +325,9 @@ APIRET RestoreExtendedAttributes(std::string_view path, std::string_view dataFil
   if (block.size() < 4 || total != block.size()) return ERROR_EA_LIST_INCONSISTENT;
   EAOP2 eaop{};
   eaop.fpFEA2List = block.data();
-  return DosSetPathInfo(path, FIL_QUERYEASIZE, &eaop, sizeof eaop, DSPI_WRTTHRU);
+  // Not written through: the restore flushes everything once before the
+  // shell is switched to what it restored.
+  return DosSetPathInfo(path, FIL_QUERYEASIZE, &eaop, sizeof eaop, 0);
 }
 
 APIRET RunProgram(std::string_view commandLine, RESULTCODES& result) {

@@ -13,6 +13,8 @@ namespace wddesk {
 
 // Longest path CreatePath takes (four times the system's maximum path).
 inline constexpr size_t kMaxCreatePath = 780;
+// DosResetBuffer's handle for "every file of the process and every drive".
+inline constexpr HFILE kFlushEverything = 0xFFFF;
 
 APIRET DeleteFiles(std::string_view fileSpec);
 APIRET DeleteTree(std::string_view directory);

@@ -65,7 +65,16 @@ void DiscardDataFile(std::string_view path) {
   DosDelete(path);
 }
 
-// The drive and directory of a file specification, with its final "\".
+// The size of an empty attribute list (its length word alone).
+constexpr ULONG kEmptyEaListSize = 4;
+
+// Whether an item's attributes must be saved: a non-empty list does. An
+// empty one needs no data file; only with logging on is one still allocated
+// and given back, so that the log tells of it.
+bool HasAttributesToSave(const WorkplaceSettings& settings, ULONG listSize) {
+  if (listSize == 0) return false;
+  return listSize > kEmptyEaListSize || LoggingOn(settings);
+}
 
 // Saves the whole attribute list of `path` into a data file of its own and
 // records it; a path without attributes gives its data file back.
@@ -141,7 +150,7 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
   if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDriveLetter(), path, dataName, found.attrFile)))
     return rc;
   if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
-  if (found.cbList != 0) return SaveItemExtendedAttributes(settings, path, kPlaceFileEas);
+  if (HasAttributesToSave(settings, found.cbList)) return SaveItemExtendedAttributes(settings, path, kPlaceFileEas);
   return NO_ERROR;
 }
 
@@ -220,7 +229,7 @@ APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, O
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   if (APIRET rc = WriteControlFile(settings, DirRecord(status.attrFile, handle, path))) return rc;
   if (APIRET rc = WriteRestoreScript(settings, ScriptDirLine(path))) return rc;
-  if (status.cbList != 0)
+  if (HasAttributesToSave(settings, status.cbList))
     if (APIRET rc = SaveItemExtendedAttributes(settings, path, kPlaceDirectoryEas)) return rc;
 
   APIRET rc = NO_ERROR;

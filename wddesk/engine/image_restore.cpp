@@ -512,6 +512,10 @@ void Restore::ReplaceHandleTable() {
 }
 
 void Restore::RestartShell() {
+  // The one flush of the restore: everything it wrote reaches the disk
+  // before the shell runs on it, so a crash before this point leaves the
+  // old workplace running, never a half-written one.
+  DosResetBuffer(kFlushEverything);
   PrepareShellRestart(hab_, newUser_, newSystem_);
   Report(hab_, kStrRestartingWorkplaceShell);
   std::string user = newUser_, system = newSystem_;
