@@ -56,6 +56,32 @@ TEST_F(DamagedInputTest, DamagedCompanionInTheDesktopLeavesTheItemOutAndEndsWith
   EXPECT_NE(Log().find("Completed Workplace Image Backup"), std::string::npos);
 }
 
+// A running profile that does not read whole gives no set, and says so.
+TEST_F(DamagedInputTest, BackupOfADamagedRunningProfileEndsWithTwoAndWritesNoSet) {
+  ASSERT_EQ(RunWddesk({"/BACKUP", "/NOPROMPT", "/MAXREVS=1"}).exitCode, 0);
+  const std::string whole = prefix.ReadHostFile("drives/C/OS2/OS2.INI");
+  WriteHost(Host("OS2/OS2.INI"), whole.substr(0, 1500));
+  const ProgramResult got = RunWddesk({"/BACKUP", "/NOPROMPT"});
+  EXPECT_EQ(got.exitCode, 2);
+  // The desktop is looked up in that profile: it cannot be found (3).
+  EXPECT_NE(got.standardError.find("Program Error 3 occurred"), std::string::npos) << got.standardError;
+  EXPECT_EQ(ArchiveSets("ARCHIVE"), 1u);
+  EXPECT_NE(prefix.ReadHostFile("drives/C/ARCHIVE/R0000000.CTL").find("DESKTOP \"C:\\Desktop\""), std::string::npos);
+}
+
+// A set planted in the archive to wipe the drive is refused as a whole.
+TEST_F(DamagedInputTest, PlantedSetIsRefusedAndTheMachineStaysAsItWas) {
+  ASSERT_EQ(RunWddesk({"/BACKUP", "/NOPROMPT"}).exitCode, 0);
+  std::string control = prefix.ReadHostFile("drives/C/ARCHIVE/R0000000.CTL");
+  control.replace(control.find("DESKTOP \"C:\\Desktop\""), 20, "DESKTOP \"C:\\\"");
+  WriteHost(Host("ARCHIVE/R0000000.CTL"), control);
+  const HostSnapshot before = TakeHostSnapshot(prefix.dir());
+  const ProgramResult got = RunWddesk({"/RESTORE", "/NOPROMPT"});
+  EXPECT_EQ(got.exitCode, 2);
+  EXPECT_NE(got.standardError.find("Program Error 13 occurred"), std::string::npos) << got.standardError;
+  ExpectSameHostTree(before, TakeHostSnapshot(prefix.dir()), "restore of a planted set");
+}
+
 // Values that would be cut short, refused later or never match fail the
 // run before anything is stored, and the message names the switch.
 TEST_F(DamagedInputTest, OverlongValuesFailBeforeAnythingChanges) {
