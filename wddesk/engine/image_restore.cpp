@@ -9,6 +9,7 @@
 
 #include "archive_set_check.h"
 #include "archive_set_format.h"
+#include "deletable_directories.h"
 #include "dos/dos.h"
 #include "file_utilities.h"
 #include "object_handles.h"
@@ -463,12 +464,12 @@ void Restore::RemoveSlotWrites() {
   if (!slotChosen_ || slotError_ != NO_ERROR) return;
   if (!newDesktop_.empty() && !IsRunningMember(newDesktop_) && PathExists(newDesktop_)) {
     Report(hab_, kStrDeleting, {newDesktop_});
-    DeleteTree(newDesktop_);
+    DeleteDesktopTree(newDesktop_);
   }
   for (const std::string* profile : {&newUser_, &newSystem_}) {
     if (profile->empty() || IsRunningMember(*profile) || !PathExists(*profile)) continue;
     Report(hab_, kStrDeleting, {*profile});
-    DeleteFiles(*profile);
+    DeleteProfileFile(*profile);
   }
 }
 
