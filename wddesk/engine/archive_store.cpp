@@ -256,8 +256,9 @@ APIRET ListArchiveSets(const WorkplaceSettings& settings, std::vector<ListedArch
   ListedEntry entry;
   while (listing.Next(entry)) {
     const FILEFINDBUF4& found = *entry.entry;
-    ListedArchiveSet listed{JoinPath(location, entry.name()), found.fdateLastWrite, found.ftimeLastWrite,
-                            found.cbFile != 0};
+    const std::string controlFile = JoinPath(location, entry.name());
+    ListedArchiveSet listed{controlFile, found.fdateLastWrite, found.ftimeLastWrite,
+                            IsFinishedSet(controlFile, found.cbFile)};
     const Age age = AgeOf(found);
     auto before = newestFirst.begin();
     while (before != newestFirst.end() && before->first > age) ++before;
@@ -277,18 +278,15 @@ APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string
   return NO_ERROR;
 }
 
-// Whether this run holds the set's owner file, or can take it now.
-static BOOL ClaimSet(std::string_view controlFile, SetClaim claim) {
-  if (claim == SetClaim::Held) return TRUE;
-  if (WriteSetOwner(controlFile) == NO_ERROR) return TRUE;
-  return ReadSetOwner(OwnerFilePath(controlFile)) == ThisSetOwner();
-}
-
 APIRET DeleteSetFiles(std::string_view controlFile, SetClaim claim) {
+  const std::string ownerFile = OwnerFilePath(controlFile);
   FILESTATUS3 status{};
   const BOOL controlThere = DosQueryPathInfo(controlFile, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
   if (controlThere && (status.attrFile & FILE_READONLY)) return ERROR_ACCESS_DENIED;
-  if (!ClaimSet(controlFile, claim)) return ERROR_SHARING_VIOLATION;
+  // The claim: taken now, unless this process holds it already.
+  const BOOL claimedNow = claim == SetClaim::Take && WriteSetOwner(controlFile) == NO_ERROR;
+  if (claim == SetClaim::Take && !claimedNow && ReadSetOwner(ownerFile) != ThisSetOwner())
+    return ERROR_SHARING_VIOLATION;
   std::vector<std::string> dataFiles;
   AddDataFilesNamedIn(controlFile, dataFiles);
   // An unfinished set names its data files in the working file.
@@ -300,14 +298,14 @@ APIRET DeleteSetFiles(std::string_view controlFile, SetClaim claim) {
   // takes the number while its files are still being deleted.
   if (controlThere)
     if (APIRET rc = DosDelete(controlFile)) {
-      DosDelete(OwnerFilePath(controlFile));
+      if (claimedNow) DosDelete(ownerFile);
       return rc;
     }
   const std::string directory(os2::dos::DirectoryPartOf(controlFile));
   for (const std::string& name : dataFiles) DeleteDataFile(directory + name);
   DosDelete(workingFile);
   DosDelete(RestoreScriptPathOf(controlFile));
-  DosDelete(OwnerFilePath(controlFile));
+  DosDelete(ownerFile);
   return NO_ERROR;
 }
 
