@@ -151,17 +151,15 @@ APIRET SetCheck::CheckItem(const ControlRecord& record, const std::string& line)
   if (!IsFullComponentPath(record.path)) return Fail(ERROR_INVALID_DATA, line);
   if (record.id == kControlDir) return NO_ERROR;
   if (!IsDataFileName(record.dataFile)) return Fail(ERROR_INVALID_DATA, line);
-  if (record.id != kControlFile) return NO_ERROR;
-  if (SamePath(record.path, *header_.user)) {
-    userData_ = record.dataFile;
-    return NO_ERROR;
-  }
-  if (SamePath(record.path, *header_.system)) {
-    systemData_ = record.dataFile;
-    return NO_ERROR;
-  }
-  if (SamePath(record.path, running_.user) || SamePath(record.path, running_.system))
+  // The saved profiles move into the slot; anything else keeps its path.
+  const bool userRecord = SamePath(record.path, *header_.user);
+  const bool systemRecord = SamePath(record.path, *header_.system);
+  if (!userRecord && !systemRecord &&
+      (SamePath(record.path, running_.user) || SamePath(record.path, running_.system)))
     return Fail(ERROR_INVALID_DATA, line);
+  if (record.id != kControlFile) return NO_ERROR;
+  if (userRecord) userData_ = record.dataFile;
+  if (systemRecord) systemData_ = record.dataFile;
   return NO_ERROR;
 }
 

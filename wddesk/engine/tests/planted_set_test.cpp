@@ -222,10 +222,15 @@ TEST_F(PlantedSetTest, ProfileDataMissingShortOrEmptyRefusesTheSet) {
 
 TEST_F(PlantedSetTest, PlantedRecordsRefuseTheSet) {
   ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  // Restored once, the set's own profiles are no longer the running ones.
+  ASSERT_EQ(RestoreImage(1, kSetFile), 0u);
+  ASSERT_EQ(RunningPair().first, "C:\\OS2\\OS20.INI");
+  window.TakeAll();
   const std::string configData = DataFileOf("C:\\CONFIG.SYS");
   const std::string planted[] = {
-      // over the running profile, which is no member of the restored slot
-      "FILE       20,     100,\"" + configData + "\",\"C:\\OS2\\OS2.INI\",       0 \r\n",
+      // over the running profiles, which are no members of the restored slot
+      "FILE       20,     100,\"" + configData + "\",\"C:\\OS2\\OS20.INI\",       0 \r\n",
+      "EA          0,     100,\"" + configData + "\",\"C:\\OS2\\OS2SYS0.INI\" \r\n",
       // out of the desktop tree by its parent
       "DIR        10,       0,\"C:\\Desktop\\..\\..\\OS2\" \r\n",
       "FILE       20,     100,\"" + configData + "\",\"C:\\Desktop\\..\\CONFIG.SYS\",       0 \r\n",
