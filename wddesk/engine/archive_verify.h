@@ -7,8 +7,9 @@
 //
 // Sizes: an EA record gives the data file's exact length. A FILE record
 // gives the larger of the saved file's length and its allocated size, so a
-// data file may be shorter by less than one allocation unit (at most
-// kLargestAllocationUnit bytes) but never longer. The two profiles are
+// data file may be shorter by less than one allocation unit but never
+// longer; the unit of the drive it was saved from is not recorded, so the
+// largest one a set may come from (64 KB clusters of FAT) is allowed. The two profiles are
 // saved as fresh profile files rather than copies, so their data files are
 // checked for a profile header that gives their own length instead.
 //
@@ -24,7 +25,7 @@
 
 namespace wddesk {
 
-inline constexpr ULONG kLargestAllocationUnit = 4096;
+inline constexpr ULONG kLargestAllocationUnit = 65536;
 
 // One problem of a set: what is wrong, as a line for the user, and the
 // error code it amounts to.

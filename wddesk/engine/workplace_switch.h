@@ -20,14 +20,16 @@ inline constexpr char kRunningObjectsApplication[] = "FolderWorkareaRunningObjec
 inline constexpr char kRestartApplication[] = "PM_Workplace:Restart";                 // user profiles
 
 // Switches to the given pair; an omitted profile is the record's. Records
-// the running pair as the previous one, makes both names full paths (one
-// that cannot be resolved is replaced by the running profile of its kind),
-// refuses a user profile that CheckUserProfile rejects, stores the targets
-// in the record, clears the restart entries and resets the shell.
+// the running pair as the previous one, makes both names full paths (a
+// name that cannot be resolved is reported, 163 with its error, and
+// nothing is switched: putting the running profile of its kind in its
+// place would report a switch that did not happen), refuses a user profile
+// that CheckUserProfile rejects, stores the targets in the record, clears
+// the restart entries and resets the shell.
 // Results: 1 when the shell was reset (CONFIG.SYS then rewritten when
 // updateConfigSys is set); 1 also when a profile is missing or the user
 // profile is not valid, nothing being switched; otherwise 0, or the error
-// of resolving the user profile's full name; 8 when memory runs out.
+// of resolving a profile's full name; 8 when memory runs out.
 // A PrfReset that fails is reported (274) in place of "Completed Workplace
 // Reset", and CONFIG.SYS is left alone.
 ULONG SwitchWorkplace(HAB hab, std::optional<std::string_view> userProfile,

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/os2err.h"
 #include "engine/archive_store.h"
 #include "engine/archive_verify.h"
-#include "dos/os2err.h"
 #include "engine/path_names.h"
 #include "exit_codes.h"
 #include "settings/workplace_settings.h"
@@ -31,8 +31,7 @@ std::string WrittenAt(const ListedArchiveSet& set) {
 }
 
 // The sets of the location, newest first; false (said on stderr) when it
-// cannot be listed.
-// A location that does not exist holds no sets.
+// cannot be listed. A location that does not exist holds no sets.
 bool ListedSets(const WorkplaceSettings& settings, std::vector<ListedArchiveSet>& sets) {
   const APIRET rc = ListArchiveSets(settings, sets);
   if (rc != NO_ERROR && rc != ERROR_PATH_NOT_FOUND) {

@@ -5,8 +5,12 @@
 //  - unattended (an operation switch and /NOPROMPT): no window at all, no
 //    question (every one answered Yes), progress to the log file only; the
 //    run ends when the worker has finished.
+// Beside them the inquiries, which change nothing: /?, -h, --help (usage.h)
+// and --version before the system is looked at; /LIST and /VERIFY[=n]
+// (archive_report.h) once the settings are loaded, instead of any
+// operation.
 //
-// Exit codes (worker.h): 0 when the operation did all it was asked (and
+// Exit codes (exit_codes.h): 0 when the operation did all it was asked (and
 // for a normal end of the other modes); 1 when an unattended operation
 // could not start; 2 when it ran but failed (no set written, a restore,
 // switch or new workplace that did not happen) or left items out. Every

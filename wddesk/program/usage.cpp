@@ -31,8 +31,8 @@ Settings kept for later runs:
   /LOG=file        the log file             /NOAUDIT     no log file
   /UPDATE          rewrite CONFIG.SYS after a switch, restore or new
                    workplace                /NOUPDATE    leave it alone
-  /REUSE           reuse the default names C:\Desktop, C:\OS2\OS2.INI...
-                                            /NOREUSE     never
+  /REUSE           reuse the default names (\Desktop, \OS2\OS2.INI and
+                   \OS2\OS2SYS.INI on the boot drive)  /NOREUSE  never
   /CLEANUP         remove the previous workplace after a restore
                                             /NOCLEANUP   keep it
   /PORTABLE        carry the machine's entries into a new workplace

@@ -115,6 +115,11 @@ TEST_F(ArchiveVerifyTest, EveryKindOfDamageIsNamed) {
        "00000001.DAT (C:\\Desktop\\Smith, John.txt): missing (error 2)"},
       {"data file grown", [](ArchiveVerifyTest& t) { t.data[1].second.assign(513, 'x'); }, ERROR_INVALID_DATA,
        "00000001.DAT (C:\\Desktop\\Smith, John.txt): 513 bytes, recorded 512"},
+      {"data file short by more than any allocation unit",
+       [](ArchiveVerifyTest& t) {
+         t.lines[6] = FileRecord(0x20, 100000, "00000001.DAT", "C:\\Desktop\\Smith, John.txt", 0);
+       },
+       ERROR_INVALID_DATA, "00000001.DAT (C:\\Desktop\\Smith, John.txt): 5 bytes, recorded 100000"},
       {"attribute list cut", [](ArchiveVerifyTest& t) { t.data[0].second.resize(t.data[0].second.size() - 2); },
        ERROR_INVALID_DATA, "00000000.DAT (extended attributes of C:\\Desktop): "},
       {"attribute list broken", [](ArchiveVerifyTest& t) { t.data[0].second[4] = '\x7F'; },

@@ -19,8 +19,8 @@ namespace wddesk::test {
 
 namespace fs = std::filesystem;
 
-constexpr char kLog[] = "C:\\WD.LOG";
-const std::string kLogArgument = std::string("/LOG=") + kLog;
+inline constexpr char kLog[] = "C:\\WD.LOG";
+inline const std::string kLogArgument = std::string("/LOG=") + kLog;
 
 class BootedSystemTest : public os2::test::PrefixTest {
  protected:

@@ -57,10 +57,12 @@ class UnattendedOutcomeTest : public BootedSystemTest {
   struct Snapshot {
     std::pair<std::string, std::string> running;
     std::string configSys;
-    std::string onlineList;
+    std::string onlineEntries;  // those a restore of the set would add
     bool operator==(const Snapshot&) const = default;
   };
-  Snapshot Take() const { return {RunningPair(), ConfigSys(), SettingsValue("Desktops", "Desktop0")}; }
+  Snapshot Take() const {
+    return {RunningPair(), ConfigSys(), SettingsValue("Desktops", "Desktop") + SettingsValue("Desktops", "Desktop0")};
+  }
 };
 
 TEST_F(UnattendedOutcomeTest, OperationsThatRanButFailedEndWithTwoAndSayWhyOnStderr) {
@@ -74,6 +76,10 @@ TEST_F(UnattendedOutcomeTest, OperationsThatRanButFailedEndWithTwoAndSayWhyOnStd
        {"/SWITCH", "/USR=C:\\NONE.INI", "/SYS=C:\\NONESYS.INI", "/NOPROMPT"},
        {},
        "wddesk: Profile C:\\NONE.INI cannot be used (error 2)\n"},
+      {"switch to profiles on a drive that is not there",
+       {"/SWITCH", "/USR=Q:\\OS2.INI", "/SYS=Q:\\OS2SYS.INI", "/NOPROMPT"},
+       {},
+       "wddesk: Profile Q:\\OS2.INI cannot be used (error 15)\n"},
       {"switch whose system profile is no profile",
        {"/SWITCH", "/USR=C:\\OS2\\OS2.INI", "/SYS=C:\\CONFIG.SYS", "/NOPROMPT"},
        {},
