@@ -1,6 +1,6 @@
 // What the benchmarks share: a temporary emulated system, the generated
-// desktop (100 folders of 100 documents of 20 KB, every one with EAs) and
-// timing a host tool run through an argument vector.
+// desktop (folders of 100 documents of 20 KB, every one with EAs), timing a
+// host tool run through an argument vector, and the process's peak memory.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,8 +8,14 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,9 +30,11 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-inline constexpr int kDirectories = 100;
 inline constexpr int kFilesPerDirectory = 100;
 inline constexpr size_t kFileSize = 20 * 1024;
+// The desktop sizes every comparison runs at: growth from one to the next
+// shows whether the cost per file stays flat.
+inline constexpr int kDesktopSizes[] = {1000, 10000, 40000};
 
 // A prefix with drive C in a temporary folder, removed at the end.
 struct TemporaryPrefix {
@@ -69,12 +77,13 @@ inline os2::dos::Ea TextEa(std::string name, const std::string& text) {
   return {0, std::move(name), os2::dos::MakeAsciiEaValue(text)};
 }
 
-// The generated desktop below C:\Desktop (which must exist); `folderMade`
-// and `fileMade` see each folder and document once it has its EAs.
-inline void MakeDesktop(const std::function<void(const std::string&)>& folderMade = {},
+// The generated desktop of `files` documents below C:\Desktop (which must
+// exist); `folderMade` and `fileMade` see each folder and document once it
+// has its EAs.
+inline void MakeDesktop(int files, const std::function<void(const std::string&)>& folderMade = {},
                         const std::function<void(const std::string&)>& fileMade = {}) {
   std::string contents(kFileSize, 'x');
-  for (int d = 0; d < kDirectories; ++d) {
+  for (int d = 0; d < files / kFilesPerDirectory; ++d) {
     const std::string folder = "C:\\Desktop\\Folder " + std::to_string(d);
     DosCreateDir(folder);
     SetEas(folder, {TextEa(".LONGNAME", "Folder " + std::to_string(d)), TextEa(".CLASSINFO", std::string(60, 'c'))});
@@ -102,24 +111,63 @@ inline double SpawnSeconds(std::vector<std::string> arguments) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One prefix at a time, made for a desktop size and kept while the
+// benchmarks of that size run (the largest takes minutes to make and
+// gigabytes of disk).
+template <class Prefix>
+Prefix& PrefixFor(int files) {
+  static std::unique_ptr<Prefix> prefix;
+  static int madeFor = 0;
+  if (!prefix || madeFor != files) {
+    prefix.reset();
+    prefix = std::make_unique<Prefix>(files);
+    madeFor = files;
+  }
+  return *prefix;
+}
+
+// Peak memory from here on: the kernel's high-water mark of the resident
+// set, reset.
+inline void ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+inline double PeakMemoryMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
 // Times `operation` once per iteration and sets the counters every
-// comparison prints: files, the tool's seconds (mean of three runs) and the
-// ratio of the two.
-inline void MeasureAgainstTool(benchmark::State& state, double (*operation)(), double (*toolOnce)()) {
-  double total = 0;
+// comparison prints: files, the tool's seconds (mean of three runs), the
+// ratio of the two and the operation's peak memory. Both sides start after
+// a sync, so that neither pays for what the other left unwritten.
+inline void MeasureAgainstTool(benchmark::State& state, int files, const std::function<double()>& operation,
+                               const std::function<double()>& toolOnce) {
+  double total = 0, peak = 0;
   int rounds = 0;
   for (auto _ : state) {
+    ::sync();
+    ResetPeakMemory();
     double seconds = operation();
+    peak = std::max(peak, PeakMemoryMegabytes());
     state.SetIterationTime(seconds);
     total += seconds;
     ++rounds;
   }
   double tool = 0;
-  for (int i = 0; i < 3; ++i) tool += toolOnce();
+  for (int i = 0; i < 3; ++i) {
+    ::sync();
+    tool += toolOnce();
+  }
   tool /= 3;
-  state.counters["files"] = kDirectories * kFilesPerDirectory;
-  state.counters["tar_s"] = tool;
+  state.counters["files"] = files;
+  state.counters["tool_s"] = tool;
   state.counters["ratio"] = total / rounds / tool;
+  state.counters["peak_MB"] = peak;
 }
 
 }  // namespace bench

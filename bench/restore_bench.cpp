@@ -1,8 +1,9 @@
-// Restoring an archive set of 10,000 files (200 MB in 100 folders, every
-// file and folder with extended attributes) onto a running system, beside
+// Restoring an archive set of 1,000, 10,000 and 40,000 files (20 KB each in
+// folders of 100, every file and folder with extended attributes) onto a
+// running system, beside
 // `tar -xf` of the same desktop tree (the drive folder's files, the layer's
 // attribute companions included) into an empty folder. The "ratio" counter
-// is (restore time) / (tar time).
+// is (restore time) / (tar time); "peak_MB" the restore's peak memory.
 //
 // The set is written directly (control file and data files, as a backup
 // leaves them) rather than by a backup, which takes minutes at this size;
@@ -67,9 +68,9 @@ class SetWriter {
 };
 
 struct BenchPrefix : TemporaryPrefix {
-  BenchPrefix() {
+  explicit BenchPrefix(int files) {
     StartSystem();
-    MakeDesktopAndSet();
+    MakeDesktopAndSet(files);
     MakeTar();
   }
 
@@ -90,7 +91,7 @@ struct BenchPrefix : TemporaryPrefix {
     os2::wps::StartShell();
   }
 
-  void MakeDesktopAndSet() {
+  void MakeDesktopAndSet(int files) {
     DosCreateDir(kArchive);
     SetWriter set;
     set.Add(wddesk::DesktopHeaderLine("C:\\Desktop"));
@@ -98,7 +99,7 @@ struct BenchPrefix : TemporaryPrefix {
     set.Add(wddesk::SystemProfileHeaderLine(kSystemProfile));
     set.Add(wddesk::ConfigSysHeaderLine('C'));
     set.Directory("C:\\Desktop");
-    MakeDesktop([&](const std::string& folder) { set.Directory(folder); },
+    MakeDesktop(files, [&](const std::string& folder) { set.Directory(folder); },
                 [&](const std::string& path) { set.File(path); });
     set.File(kUserProfile);
     set.File(kSystemProfile);
@@ -109,46 +110,41 @@ struct BenchPrefix : TemporaryPrefix {
 
   void MakeTar() { SpawnSeconds({"/usr/bin/tar", "-cf", Tar().string(), "-C", Drive().string(), "Desktop"}); }
 
+  static double RestoreOnce() {
+    wddesk::WorkplaceSettings& settings = wddesk::TheWorkplaceSettings();
+    settings = wddesk::WorkplaceSettings{};
+    settings.SetArchiveLocation(kArchive);
+    settings.SetUpdateConfigSys(TRUE);
+    const std::string control = std::string(kArchive) + "\\" + wddesk::ControlFileName(0);
+    auto start = std::chrono::steady_clock::now();
+    APIRET rc = wddesk::RestoreImage(1, control);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (rc != 0) std::fprintf(stderr, "restore failed: %u\n", rc);
+    return seconds;
+  }
+
+  double TarOnce() const {
+    const fs::path out = dir / "untar";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    return SpawnSeconds({"/usr/bin/tar", "-xf", Tar().string(), "-C", out.string()});
+  }
 };
 
-BenchPrefix& Prefix() {
-  static BenchPrefix prefix;
-  return prefix;
-}
-
-double RestoreOnce() {
-  wddesk::WorkplaceSettings& settings = wddesk::TheWorkplaceSettings();
-  settings = wddesk::WorkplaceSettings{};
-  settings.SetArchiveLocation(kArchive);
-  settings.SetUpdateConfigSys(TRUE);
-  const std::string control = std::string(kArchive) + "\\" + wddesk::ControlFileName(0);
-  auto start = std::chrono::steady_clock::now();
-  APIRET rc = wddesk::RestoreImage(1, control);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (rc != 0) std::fprintf(stderr, "restore failed: %u\n", rc);
-  return seconds;
-}
-
-double TarOnce() {
-  const fs::path out = Prefix().dir / "untar";
-  fs::remove_all(out);
-  fs::create_directory(out);
-  return SpawnSeconds({"/usr/bin/tar", "-xf", Prefix().Tar().string(), "-C", out.string()});
-}
-
 void BM_RestoreDesktop(benchmark::State& state) {
-  Prefix();
-  MeasureAgainstTool(state, RestoreOnce, TarOnce);
+  const int files = static_cast<int>(state.range(0));
+  BenchPrefix& prefix = PrefixFor<BenchPrefix>(files);
+  MeasureAgainstTool(state, files, BenchPrefix::RestoreOnce, [&] { return prefix.TarOnce(); });
 }
 // One round: the restore makes the restored workplace the running one, so a
 // second round would restore from a different running slot.
-BENCHMARK(BM_RestoreDesktop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_TarExtractDesktop(benchmark::State& state) {
-  Prefix();
-  for (auto _ : state) state.SetIterationTime(TarOnce());
-}
-BENCHMARK(BM_TarExtractDesktop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreDesktop)
+    ->Arg(kDesktopSizes[0])
+    ->Arg(kDesktopSizes[1])
+    ->Arg(kDesktopSizes[2])
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

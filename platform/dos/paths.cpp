@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "dos.h"
@@ -365,6 +366,61 @@ static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSy
   return true;
 }
 
+// A folder this large is not listed again after each change another
+// process makes to it (an archive folder many stations write to): a name
+// with few letters is looked for in each of its cases instead.
+constexpr off_t kLargeDirectoryBytes = 64 * 1024;
+constexpr int kMaxProbedLetters = 4;
+
+// Every spelling of `name` in other cases of its ASCII letters; none when
+// it has more letters than are worth probing.
+static std::optional<std::vector<std::string>> OtherCases(const std::string& name) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::isalpha(static_cast<unsigned char>(name[i]))) letters.push_back(i);
+  if (letters.size() > kMaxProbedLetters) return std::nullopt;
+  std::vector<std::string> spellings;
+  const std::string upper = UpperName(name);
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    std::string spelling = upper;
+    for (size_t bit = 0; bit < letters.size(); ++bit)
+      if (mask & (1u << bit))
+        spelling[letters[bit]] = static_cast<char>(std::tolower(static_cast<unsigned char>(spelling[letters[bit]])));
+    if (spelling != name) spellings.push_back(std::move(spelling));
+  }
+  return spellings;
+}
+
+// Whether the cached listing of `dir` is missing or no longer current.
+static bool ListingStale(const fs::path& dir, const struct stat& dirInfo, FileSystemType type) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  auto it = cache.listings.find(ListingKey(dir, type));
+  return it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo);
+}
+
+static void DropListing(const fs::path& dir, FileSystemType type) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  cache.listings.erase(ListingKey(dir, type));
+}
+
+// True when `name`, missing as given, is in `dir` under no other case either.
+static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std::string& name, FileSystemType type) {
+  if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type)) {
+    if (std::optional<std::vector<std::string>> spellings = OtherCases(name)) {
+      // A stale listing must not take in the caller's change as current.
+      DropListing(dir, type);
+      struct stat info {};
+      for (const std::string& spelling : *spellings)
+        if (::stat((dir / spelling).c_str(), &info) == 0 && IsVisibleHostName(spelling, type)) return false;
+      return true;
+    }
+  }
+  std::string found;
+  return !FindListedEntry(dir, dirInfo, name, type, found);
+}
+
 // The common case in one look: every name exists as given, or all but a
 // last one that is new. A name that exists in another case, a wildcard or
 // anything missing on the way leaves the walk below to tell.
@@ -390,8 +446,7 @@ static bool ResolveExactPath(const std::vector<std::string>& components, FileSys
   // there in another case.
   const fs::path dir = host.parent_path();
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  std::string found;
-  if (FindListedEntry(dir, info, components.back(), type, found)) return false;
+  if (!IsNewName(dir, info, components.back(), type)) return false;
   out.components = components;
   out.exists = false;
   out.isDirectory = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "dos/dos.h"
@@ -192,8 +193,61 @@ BOOL MakeShortName(std::string& name) {
   return changed ? TRUE : FALSE;
 }
 
+namespace {
+
+// The last directory chain CreatePath made or found, as asked for and as it
+// ended up (names converted). A restore asks for the files of one folder in
+// a row: while that folder still exists, the walk down to it is not made
+// again.
+struct LastDirectory {
+  std::mutex mutex;
+  std::string asked;
+  std::string created;
+};
+
+LastDirectory& LastCreatedDirectory() {
+  static LastDirectory last;
+  return last;
+}
+
+bool ReuseLastDirectory(std::string& path, size_t fileNameAt) {
+  LastDirectory& last = LastCreatedDirectory();
+  std::string created;
+  {
+    std::lock_guard lock(last.mutex);
+    if (last.asked.empty() || !os2::dos::NamesEqual(std::string_view(path).substr(0, fileNameAt), last.asked))
+      return false;
+    created = last.created;
+  }
+  if (!DirectoryExists(created)) return false;
+  path.replace(0, fileNameAt, created);
+  return true;
+}
+
+void RememberLastDirectory(std::string_view asked, std::string_view created) {
+  LastDirectory& last = LastCreatedDirectory();
+  std::lock_guard lock(last.mutex);
+  last.asked = asked;
+  last.created = created;
+}
+
+// Step 4: the file name part, converted when the drive cannot hold it.
+void ConvertFileName(std::string& path, size_t at) {
+  if (at >= path.size() || IsValidName(path)) return;
+  std::string fileName = path.substr(at);
+  if (MakeShortName(fileName)) path.replace(at, std::string::npos, fileName);
+}
+
+}  // namespace
+
 APIRET CreatePath(std::string& path) {
   if (path.size() > kMaxCreatePath) return ERROR_FILE_NOT_FOUND;
+  const size_t lastSeparator = path.find_last_of("\\/");
+  const std::string askedDirectory = lastSeparator == std::string::npos ? std::string() : path.substr(0, lastSeparator);
+  if (!askedDirectory.empty() && ReuseLastDirectory(path, lastSeparator)) {
+    ConvertFileName(path, path.find_last_of("\\/") + 1);
+    return NO_ERROR;
+  }
   const BOOL longNames = HasLongNames(path);
 
   // The root part ("X:" and a leading "\") is passed over.
@@ -229,10 +283,8 @@ APIRET CreatePath(std::string& path) {
     at = end + 1;
   }
 
-  if (at < path.size() && !IsValidName(path)) {
-    std::string fileName = path.substr(at);
-    if (MakeShortName(fileName)) path.replace(at, std::string::npos, fileName);
-  }
+  if (!askedDirectory.empty() && at > 0) RememberLastDirectory(askedDirectory, std::string_view(path).substr(0, at - 1));
+  ConvertFileName(path, at);
   return NO_ERROR;
 }
 

@@ -198,6 +198,44 @@ TEST_F(FileOpsTest, MoveErrors) {
   EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\C.TXT"), NO_ERROR);
 }
 
+// An object without EAs keeps its bits without a companion (in the host's
+// own extended attributes), and they go wherever the object goes.
+TEST_F(FileOpsTest, BitsWithoutEasTravelWithTheirObjectAndNeedNoCompanion) {
+  MakeFile("PLAIN.DAT", "data", FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED);
+  EXPECT_FALSE(fs::exists(CompanionOf(C("PLAIN.DAT"))));
+  ASSERT_EQ(DosCopy("C:\\PLAIN.DAT", "C:\\COPY.DAT", 0), NO_ERROR);
+  ASSERT_EQ(DosMove("C:\\PLAIN.DAT", "C:\\MOVED.DAT"), NO_ERROR);
+  for (const char* name : {"COPY.DAT", "MOVED.DAT"}) {
+    EXPECT_EQ(Meta(C(name)).attributes, FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED) << name;
+    EXPECT_FALSE(fs::exists(CompanionOf(C(name)))) << name;
+  }
+  // EAs added later bring a companion; the bits stay as they were.
+  SetMeta(C("MOVED.DAT"), false, FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED, SomeEas("later"));
+  EXPECT_TRUE(fs::exists(CompanionOf(C("MOVED.DAT"))));
+  EXPECT_EQ(Meta(C("MOVED.DAT")).attributes, FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED);
+  EXPECT_TRUE(OrphanCompanions().empty());
+}
+
+// A file with contents that a copy replaces is never seen half copied: the
+// copy is made beside it and renamed over it, and only while nobody holds it.
+TEST_F(FileOpsTest, CopyReplacesAFileWholeAndNotWhileItIsOpen) {
+  MakeFile("NEW.SYS", std::string(100000, 'n'));
+  MakeFile("CONFIG.SYS", "old contents");
+  HFILE open = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\CONFIG.SYS", &open, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+            NO_ERROR);
+  EXPECT_EQ(DosCopy("C:\\NEW.SYS", "C:\\CONFIG.SYS", DCPY_EXISTING), ERROR_SHARING_VIOLATION);
+  DosClose(open);
+  EXPECT_EQ(Contents("CONFIG.SYS"), "old contents");
+
+  ASSERT_EQ(DosCopy("C:\\NEW.SYS", "C:\\CONFIG.SYS", DCPY_EXISTING), NO_ERROR);
+  EXPECT_EQ(Contents("CONFIG.SYS"), std::string(100000, 'n'));
+  for (const auto& entry : fs::directory_iterator(C()))
+    EXPECT_EQ(entry.path().filename().string().find(":copy"), std::string::npos) << entry.path();
+}
+
 // --- DosDelete ------------------------------------------------------------------
 TEST_F(FileOpsTest, DeleteRemovesTheCompanion) {
   MakeFile("GONE.DAT", "x", FILE_HIDDEN, SomeEas("bye"));

@@ -179,4 +179,39 @@ TEST_F(ListingCacheTest, OwnChangeDoesNotHideAnEarlierForeignOne) {
   EXPECT_TRUE(ExistsAs("C:\\Big\\FOREIGN", "Foreign"));
 }
 
+// A large folder another process keeps changing (an archive folder many
+// stations share) is not listed again for every new name; a name the other
+// process made in another case must still be found, and a name made
+// meanwhile through the layer too.
+TEST_F(ListingCacheTest, LargeFolderChangedElsewhereStillFindsOtherCases) {
+  ASSERT_EQ(DosCreateDir("C:\\Shared"), NO_ERROR);
+  for (int i = 0; i < 3000; ++i) prefix.WriteHostFile("drives/C/Shared/" + std::to_string(10000000 + i) + ".DAT", "");
+  struct stat folder {};
+  ASSERT_EQ(::stat((prefix.DriveDir('C') / "Shared").c_str(), &folder), 0);
+  ASSERT_GE(folder.st_size, 64 * 1024) << "large enough not to be listed again";
+  CreateThroughLayer("C:\\Shared\\R0000000.CTL");  // the listing is kept now
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\r0000000.ctl", "R0000000.CTL"));
+
+  struct Case {
+    const char* hostName;  // made by "another station"
+    const char* asked;     // then asked for through the layer
+  } cases[] = {{"00000005.dat", "C:\\Shared\\00000005.DAT"},
+               {"r0000001.Ctl", "C:\\Shared\\R0000001.CTL"},
+               {"Long Name Of Many Letters.txt", "C:\\Shared\\LONG NAME OF MANY LETTERS.TXT"}};
+  std::time_t stamp = ::time(nullptr) + 5;
+  for (const Case& c : cases) {
+    prefix.WriteHostFile(std::string("drives/C/Shared/") + c.hostName, "from another station");
+    // A stamp of its own for each change, as time goes on between them.
+    struct timespec later[2] = {{0, UTIME_OMIT}, {++stamp, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (prefix.DriveDir('C') / "Shared").c_str(), later, 0), 0);
+    ResolvedPath resolved;
+    ASSERT_EQ(ResolvePath(c.asked, resolved), NO_ERROR) << c.asked;
+    EXPECT_TRUE(resolved.exists) << c.asked;
+    EXPECT_EQ(resolved.Name(), c.hostName);
+  }
+  CreateThroughLayer("C:\\Shared\\00000006.DAT");
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\00000006.dat", "00000006.DAT"));
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\00000005.DAT", "00000005.dat"));
+}
+
 }  // namespace

@@ -106,6 +106,24 @@ TEST_F(FileUtilitiesTest, CreatePathOnFatConvertsNamesAndKeepsTheLongOne) {
   EXPECT_EQ(LongNameOf("D:\\Long_Fol\\Sub"), "");
 }
 
+// Files of one folder in a row, as a restore asks for them: each lands in
+// the converted folder, and a folder removed in between is made again.
+TEST_F(FileUtilitiesTest, CreatePathForFilesOfOneFolderInARow) {
+  prefix.AddDrive('D', os2::dos::FileSystemType::FAT);
+  std::string first = "D:\\Long Folder\\Sub\\x.txt";
+  ASSERT_EQ(CreatePath(first), NO_ERROR);
+  std::string second = "D:\\long folder\\SUB\\Long Name.txt";
+  ASSERT_EQ(CreatePath(second), NO_ERROR);
+  EXPECT_TRUE(os2::dos::NamesEqual(second, "D:\\Long_Fol\\Sub\\Long_Nam.txt")) << second;
+
+  ASSERT_EQ(DeleteTree("D:\\Long_Fol"), NO_ERROR);
+  std::string third = "D:\\Long Folder\\Sub\\y.txt";
+  ASSERT_EQ(CreatePath(third), NO_ERROR);
+  EXPECT_EQ(third, "D:\\Long_Fol\\Sub\\y.txt");
+  EXPECT_TRUE(DirectoryExists("D:\\Long_Fol\\Sub"));
+  EXPECT_EQ(LongNameOf("D:\\Long_Fol"), "Long Folder");
+}
+
 TEST_F(FileUtilitiesTest, CreatePathOnHpfsKeepsNamesAndWritesNoLongName) {
   std::string path = "C:\\Long Folder\\Second Level\\file name.txt";
   ASSERT_EQ(CreatePath(path), NO_ERROR);
