@@ -24,6 +24,7 @@ namespace {
 
 constexpr ULONG kAnyFile = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
 constexpr std::time_t kOneDay = 24 * 60 * 60;
+constexpr std::time_t kEmptyOwnerGrace = 60;
 
 std::string HostName() {
   char name[256] = {};
@@ -57,9 +58,11 @@ std::time_t Now() {
   return std::mktime(&parts);
 }
 
-bool DayOld(const FILEFINDBUF4& entry) {
-  return Now() - SecondsOf(entry.fdateLastWrite, entry.ftimeLastWrite) >= kOneDay;
+bool OlderThan(const FILEFINDBUF4& entry, std::time_t seconds) {
+  return Now() - SecondsOf(entry.fdateLastWrite, entry.ftimeLastWrite) >= seconds;
 }
+
+bool DayOld(const FILEFINDBUF4& entry) { return OlderThan(entry, kOneDay); }
 
 }  // namespace
 
@@ -100,11 +103,19 @@ std::string ControlFileOf(std::string_view path) {
   return control;
 }
 
+// An owner file names its writer the moment after it is made; one still
+// empty a minute later was left by a writer killed in between.
+bool WriterIsGone(const Listed& owner) {
+  const std::string text = ReadSetOwner(owner.path);
+  if (text.empty()) return owner.entry.cbFile == 0 && OlderThan(owner.entry, kEmptyOwnerGrace);
+  return OwnerIsGone(text);
+}
+
 // Unfinished sets this station's dead processes left, and owner files of
 // sets they published.
 void ClearOwnSets(std::string_view location) {
   for (const Listed& owner : ListLocation(location, "R*.$OW")) {
-    if (!OwnerIsGone(ReadSetOwner(owner.path))) continue;
+    if (!WriterIsGone(owner)) continue;
     const std::string control = ControlFileOf(owner.path);
     FILESTATUS3 status{};
     const bool published = DosQueryPathInfo(control, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&

@@ -9,7 +9,9 @@
 // After every backup that wrote its set whole (PruneArchiveSets), the
 // location is cleared of:
 //  - unfinished sets whose owner file names this station and a process
-//    that no longer runs here: the set with its data files;
+//    that no longer runs here, or is still empty a minute after it was
+//    made (its writer was killed before it could name itself): the set
+//    with its data files;
 //  - owner files of sets that were published but not yet told so;
 //  - placeholders without owner file (an older writer's), and restore
 //    scripts without a control file, once a day old;

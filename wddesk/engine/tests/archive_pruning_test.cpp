@@ -135,6 +135,11 @@ TEST_F(ArchivePruningTest, NextBackupClearsWhatThisStationsKilledRunsLeft) {
   WriteOs2File(InArchive("R0000005.CMD"), ScriptFirstLine());
   SetWritten("R0000005.CMD", 2 * 24 * 3600);
   WriteDataFile("00000009.DAT");  // named by no set: a killed pruning's
+  // An owner file its writer was killed before it could fill in, and one
+  // being filled in right now.
+  WriteOs2File(InArchive("R0000007.$OW"), "");
+  SetWritten("R0000007.$OW", 120);
+  WriteOs2File(InArchive("R0000008.$OW"), "");
   // This process's own set in the making is not a leftover.
   MakeUnfinishedSet(6, ThisSetOwner(), {"00000011.DAT"});
 
@@ -143,9 +148,10 @@ TEST_F(ArchivePruningTest, NextBackupClearsWhatThisStationsKilledRunsLeft) {
   EXPECT_EQ(ListNames(kArchive),
             (std::vector<std::string>{"00000001.DAT", "00000003.DAT", "00000009.DAT", "00000011.DAT", "R0000000.CMD",
                                       "R0000000.CTL", "R0000002.CMD", "R0000002.CTL", "R0000006.$CT", "R0000006.$OW",
-                                      "R0000006.CMD", "R0000006.CTL"}));
+                                      "R0000006.CMD", "R0000006.CTL", "R0000008.$OW"}));
   // Once no set is being written, the unnamed data file goes too.
   ASSERT_EQ(DeleteSetFiles(InArchive("R0000006.CTL"), SetClaim::Held), 0u);
+  ASSERT_EQ(DosDelete(InArchive("R0000008.$OW")), 0u);
   PruneArchiveSets(settings, 0);
   EXPECT_EQ(ListNames(kArchive), (std::vector<std::string>{"00000001.DAT", "00000003.DAT", "R0000000.CMD",
                                                            "R0000000.CTL", "R0000002.CMD", "R0000002.CTL"}));
@@ -192,6 +198,13 @@ class KilledBackupTest : public ArchivePruningTest {
     os2::test::WaitForProcess(child);
   }
 
+  // The next run comes later: what the killed ones left is a while old.
+  void LetTimePass() {
+    for (const auto& entry : std::filesystem::directory_iterator(prefix.DriveDir('C') / "ARCHIVE"))
+      std::filesystem::last_write_time(entry.path(), std::filesystem::last_write_time(entry.path()) -
+                                                         std::chrono::minutes(2));
+  }
+
   // Every set is whole (its data files hold what its files held) and
   // nothing else is in the location. The number of sets.
   size_t ExpectOnlyWholeSets() {
@@ -231,6 +244,7 @@ TEST_F(KilledBackupTest, KillsDuringBackupsAndPruningLeaveOnlyWholeSets) {
   std::mt19937 random(17);
   for (int trial = 0; trial < 15; ++trial) ASSERT_NO_FATAL_FAILURE(KillAtRandom("C:\\ONE", random));
   // The next backups of this station clear what the killed ones left.
+  LetTimePass();
   EXPECT_EQ(os2::test::WaitForProcess(StartBackups("C:\\ONE", 2, 2)), 0);
   EXPECT_EQ(ExpectOnlyWholeSets(), 2u);
 }
@@ -246,6 +260,7 @@ TEST_F(KilledBackupTest, TwoStationsPruningAtOnceNeverFailEachOther) {
   for (int trial = 0; trial < 6; ++trial) ASSERT_NO_FATAL_FAILURE(KillAtRandom("C:\\THREE", random));
   EXPECT_EQ(os2::test::WaitForProcess(first), 0);
   EXPECT_EQ(os2::test::WaitForProcess(second), 0);
+  LetTimePass();
   EXPECT_EQ(os2::test::WaitForProcess(StartBackups("C:\\ONE", 1, 3)), 0);
   const size_t sets = ExpectOnlyWholeSets();
   EXPECT_EQ(sets, 3u);
