@@ -81,9 +81,13 @@ struct Header {
     }
   }
   bool Complete() const { return desktop && user && system && configSys; }
-  bool Plausible() const {
-    return PlausibleDesktopPath(*desktop) && PlausibleProfilePath(*user) && PlausibleProfilePath(*system) &&
-           !SamePath(*user, *system) && IsRootConfigSys(*configSys);
+  // The first path of a complete header that no set of ours can hold.
+  std::optional<std::string> Implausible() const {
+    if (!PlausibleDesktopPath(*desktop)) return desktop;
+    if (!PlausibleProfilePath(*user)) return user;
+    if (!PlausibleProfilePath(*system) || SamePath(*user, *system)) return system;
+    if (!IsRootConfigSys(*configSys)) return configSys;
+    return std::nullopt;
   }
 };
 
@@ -99,7 +103,7 @@ class SetCheck {
   APIRET CheckItem(const ControlRecord& record, const std::string& line);
   APIRET CheckProfileData(const std::optional<std::string>& dataFile, const std::string& profile);
   APIRET Fail(APIRET rc, std::string_view what) {
-    what_ = what;
+    what_ = what.substr(0, what.find_last_not_of(' ') + 1);  // a line's end read as blanks
     return rc;
   }
 
@@ -138,7 +142,8 @@ APIRET SetCheck::TakeLine(const std::string& line) {
     std::optional<std::string>* field = header_.Field(id);
     if (recordsBegun_ || *field) return Fail(ERROR_INVALID_DATA, line);
     *field = record.path;
-    if (header_.Complete() && !header_.Plausible()) return Fail(ERROR_INVALID_DATA, line);
+    if (!header_.Complete()) return NO_ERROR;
+    if (std::optional<std::string> wrong = header_.Implausible()) return Fail(ERROR_INVALID_DATA, *wrong);
     return NO_ERROR;
   }
   if (!IsItem(id)) return NO_ERROR;  // comments and lines the restore skips too
@@ -148,7 +153,7 @@ APIRET SetCheck::TakeLine(const std::string& line) {
 }
 
 APIRET SetCheck::CheckItem(const ControlRecord& record, const std::string& line) {
-  if (!IsFullComponentPath(record.path)) return Fail(ERROR_INVALID_DATA, line);
+  if (!IsFullComponentPath(record.path, kControlLineSize)) return Fail(ERROR_INVALID_DATA, line);
   if (record.id == kControlDir) return NO_ERROR;
   if (!IsDataFileName(record.dataFile)) return Fail(ERROR_INVALID_DATA, line);
   // The saved profiles move into the slot; anything else keeps its path.

@@ -101,8 +101,8 @@ bool IsRunningProfile(std::string_view path) {
 
 }  // namespace
 
-bool IsFullComponentPath(std::string_view path) {
-  if (path.size() < 4 || path.size() >= CCHMAXPATH) return false;
+bool IsFullComponentPath(std::string_view path, size_t limit) {
+  if (path.size() < 4 || path.size() >= limit) return false;
   if (!std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' || path[2] != '\\') return false;
   std::string_view rest = path.substr(3);
   while (true) {

@@ -15,15 +15,18 @@
 // planted or damaged set is refused before anything changes.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "dos/os2def.h"
 
 namespace wddesk {
 
-// A full path: drive letter, colon, backslash and at least one component,
-// each a name (no "." or "..", no wildcards, no empty component).
-bool IsFullComponentPath(std::string_view path);
+// A full path shorter than `limit`: drive letter, colon, backslash and at
+// least one component, each a name (no "." or "..", no wildcards, no empty
+// component). Desktops and profiles fit the system's path buffers; paths
+// inside a desktop tree may be longer.
+bool IsFullComponentPath(std::string_view path, size_t limit = CCHMAXPATH);
 
 // A path that may hold a desktop tree: a full path that holds none of the
 // protected things above (and is none of them).

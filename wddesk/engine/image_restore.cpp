@@ -155,6 +155,7 @@ APIRET Restore::Run(std::string_view controlFile) {
   std::string atFault;
   if (APIRET rc = CheckArchiveSetForRestore(settings_, controlFile, atFault)) {
     Report(hab_, kStrProgramError, {std::to_string(rc)});
+    Report(hab_, kStrSetRefused, {std::to_string(rc), atFault});
     settings_.SetOperationAnchor(0);
     return rc;
   }

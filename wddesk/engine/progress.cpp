@@ -112,6 +112,7 @@ LineKind KindOfText(ULONG stringId) {
     case kStrInvalidUserProfile:
     case kStrResetFailed:
     case kStrProfileNotUsable:
+    case kStrSetRefused:
       return LineKind::Failure;
     default:
       return LineKind::Step;

@@ -105,6 +105,7 @@ enum StringId : ULONG {
   kStrMovingClassInfo = 273,
   kStrResetFailed = 274,
   kStrProfileNotUsable = 275,
+  kStrSetRefused = 276,
 };
 
 // The text of an id, or none when the table has no such id.

@@ -79,6 +79,8 @@ TEST_F(DamagedInputTest, PlantedSetIsRefusedAndTheMachineStaysAsItWas) {
   const ProgramResult got = RunWddesk({"/RESTORE", "/NOPROMPT"});
   EXPECT_EQ(got.exitCode, 2);
   EXPECT_NE(got.standardError.find("Program Error 13 occurred"), std::string::npos) << got.standardError;
+  EXPECT_NE(got.standardError.find("Archive set not restored (error 13) at: C:\\\n"), std::string::npos)
+      << got.standardError;
   ExpectSameHostTree(before, TakeHostSnapshot(prefix.dir()), "restore of a planted set");
 }
 
