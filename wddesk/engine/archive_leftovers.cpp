@@ -97,6 +97,31 @@ std::vector<Listed> ListLocation(std::string_view location, std::string_view pat
   return found;
 }
 
+// One listing of the location (a shared folder may hold many thousands of
+// files), sorted by kind.
+struct LocationFiles {
+  std::vector<Listed> owners, controls, scripts, dataFiles;
+  std::set<std::string> names;  // every name listed, in upper case
+
+  bool Has(std::string_view path) const {
+    return names.count(os2::dos::UpperName(path.substr(path.find_last_of('\\') + 1))) != 0;
+  }
+};
+
+LocationFiles ListSetFiles(std::string_view location) {
+  LocationFiles files;
+  for (Listed& listed : ListLocation(location, "*.*")) {
+    const std::string name = os2::dos::UpperName(listed.path.substr(listed.path.find_last_of('\\') + 1));
+    files.names.insert(name);
+    const std::string_view extension = std::string_view(name).substr(name.find_last_of('.') + 1);
+    if (extension == "$OW") files.owners.push_back(std::move(listed));
+    else if (extension == "CTL") files.controls.push_back(std::move(listed));
+    else if (extension == "CMD") files.scripts.push_back(std::move(listed));
+    else if (extension == "DAT") files.dataFiles.push_back(std::move(listed));
+  }
+  return files;
+}
+
 std::string ControlFileOf(std::string_view path) {
   std::string control(path);
   control.replace(control.size() - 3, 3, "CTL");
@@ -113,8 +138,8 @@ bool WriterIsGone(const Listed& owner) {
 
 // Unfinished sets this station's dead processes left, and owner files of
 // sets they published.
-void ClearOwnSets(std::string_view location) {
-  for (const Listed& owner : ListLocation(location, "R*.$OW")) {
+void ClearOwnSets(const LocationFiles& files) {
+  for (const Listed& owner : files.owners) {
     if (!WriterIsGone(owner)) continue;
     const std::string control = ControlFileOf(owner.path);
     FILESTATUS3 status{};
@@ -128,28 +153,28 @@ void ClearOwnSets(std::string_view location) {
 }
 
 // Placeholders and restore scripts no live writer can still be busy with.
-void ClearStalePlaceholders(std::string_view location) {
-  for (const Listed& control : ListLocation(location, "R*.CTL")) {
+void ClearStalePlaceholders(const LocationFiles& files) {
+  for (const Listed& control : files.controls) {
     if (control.entry.cbFile != 0 || !DayOld(control.entry)) continue;
-    if (PathExists(OwnerFilePath(control.path)) || PathExists(WorkingControlFilePath(control.path))) continue;
+    if (files.Has(OwnerFilePath(control.path)) || files.Has(WorkingControlFilePath(control.path))) continue;
     DeleteSetFiles(control.path, SetClaim::Take);
   }
-  for (const Listed& script : ListLocation(location, "R*.CMD"))
-    if (DayOld(script.entry) && !PathExists(ControlFileOf(script.path))) DosDelete(script.path);
+  for (const Listed& script : files.scripts)
+    if (DayOld(script.entry) && !files.Has(ControlFileOf(script.path))) DosDelete(script.path);
 }
 
-bool AnyWorkingFile(std::string_view location) { return !ListLocation(location, "R*.$CT").empty(); }
-
-// The data files every control file of the location names; none when one
-// of them cannot be read to its end (it may name any of them).
-std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
+// The data files the listed control files name, read as they are now;
+// none when one of them cannot be read to its end (it may name any).
+std::optional<std::set<std::string>> NamedDataFiles(const LocationFiles& files) {
   std::set<std::string> named;
-  for (const Listed& control : ListLocation(location, "R*.CTL")) {
+  for (const Listed& control : files.controls) {
     HFILE file = 0;
     ULONG action = 0;
-    if (DosOpen(control.path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT))
-      return std::nullopt;
+    const APIRET rc = DosOpen(control.path, &file, &action, 0, FILE_NORMAL,
+                              OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                              OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
+    if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted since, with its data files
+    if (rc != NO_ERROR) return std::nullopt;
     ControlFileReader reader(file);
     std::string line;
     while (reader.ReadLine(line))
@@ -161,15 +186,15 @@ std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
   return named;
 }
 
-void ClearUnnamedDataFiles(std::string_view location) {
-  if (AnyWorkingFile(location)) return;
-  const std::vector<Listed> dataFiles = ListLocation(location, "*.DAT");
-  if (dataFiles.empty() || AnyWorkingFile(location)) return;
-  const std::optional<std::set<std::string>> named = NamedDataFiles(location);
+// A data file is only ever made while its set's working file is there, so
+// with none there after the listing, every data file listed belongs to a
+// set whose control file was listed too, or to none.
+void ClearUnnamedDataFiles(std::string_view location, const LocationFiles& files) {
+  if (files.dataFiles.empty() || !ListLocation(location, "R*.$CT").empty()) return;
+  const std::optional<std::set<std::string>> named = NamedDataFiles(files);
   if (!named) return;
-  for (const Listed& data : dataFiles) {
-    const std::string name = os2::dos::UpperName(data.path.substr(data.path.find_last_of('\\') + 1));
-    if (named->count(name)) continue;
+  for (const Listed& data : files.dataFiles) {
+    if (named->count(os2::dos::UpperName(data.path.substr(data.path.find_last_of('\\') + 1)))) continue;
     FILESTATUS3 clear{};
     DosSetPathInfo(data.path, FIL_STANDARD, &clear, sizeof clear, 0);
     DosDelete(data.path);
@@ -208,9 +233,10 @@ APIRET WriteSetOwner(std::string_view controlFile) {
 void ClearArchiveLeftovers(WorkplaceSettings& settings) {
   const std::string location = settings.ArchiveLocation().value_or("");
   if (location.empty()) return;
-  ClearOwnSets(location);
-  ClearStalePlaceholders(location);
-  ClearUnnamedDataFiles(location);
+  const LocationFiles files = ListSetFiles(location);
+  ClearOwnSets(files);
+  ClearStalePlaceholders(files);
+  ClearUnnamedDataFiles(location, files);
 }
 
 }  // namespace wddesk
