@@ -1,5 +1,6 @@
 // For fuzz targets whose parser reads a file of the emulated system: one
-// temporary prefix with drive C for the whole run.
+// temporary prefix with drive C for the whole run, and no log written
+// whatever the input names as log file.
 #pragma once
 
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 
 #include "dos/paths.h"
 #include "dos/prefix.h"
+#include "engine/progress.h"
 
 namespace fuzz {
 
@@ -22,6 +24,7 @@ inline std::filesystem::path MakeFuzzPrefix() {
   os2::dos::SaveSystemConfig(dir, config);
   os2::dos::ReloadSystem();
   os2::dos::ResetCurrentDirectories();
+  wddesk::SetLogWriting(wddesk::LogWriting::Off);
   return dir;
 }
 

@@ -1,9 +1,14 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "companion.h"
@@ -14,13 +19,52 @@
 namespace os2::dos {
 namespace fs = std::filesystem;
 
+// A temporary beside its target carries this host and process
+// ("NAME:tmp.<host>.<pid>.<n>"), so that the first write of the same file by
+// a later process of this host can tell what a killed writer left.
+static std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "?";
+  return name;
+}
+
+static std::string TemporaryPrefix(const fs::path& target) {
+  return target.filename().string() + ":tmp." + HostName() + ".";
+}
+
 static std::string TemporarySuffix() {
   static std::atomic<unsigned> counter{0};
-  return ":tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  return ":tmp." + HostName() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+}
+
+static bool ProcessIsGone(std::string_view digits) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const long pid = std::strtol(std::string(digits).c_str(), nullptr, 10);
+  return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporaries of `target` that processes of this host no longer
+// running left; once per target and process, so writes stay cheap.
+static void RemoveDeadTemporaries(const fs::path& target) {
+  static std::mutex mutex;
+  static std::set<fs::path> cleared;
+  {
+    std::lock_guard lock(mutex);
+    if (!cleared.insert(target).second) return;
+  }
+  const std::string prefix = TemporaryPrefix(target);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    if (ProcessIsGone(rest.substr(0, rest.find('.')))) ::unlink(entry.path().c_str());
+  }
 }
 
 APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte> contents,
                                Durability durability) {
+  RemoveDeadTemporaries(target);
   fs::path temporary = target;
   temporary += TemporarySuffix();
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

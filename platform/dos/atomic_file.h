@@ -19,7 +19,10 @@ enum class Durability {
 };
 
 // Host-level: writes `contents` to `target` atomically. The temporary name
-// holds a ':' so no OS/2 program can ever see it.
+// holds a ':' so no OS/2 program can ever see it, and names this host and
+// process ("NAME:tmp.<host>.<pid>.<n>"): the first write of a target in a
+// process removes the temporaries of it that killed processes of this host
+// left.
 APIRET WriteHostFileAtomically(const std::filesystem::path& target, std::span<const std::byte> contents,
                                Durability durability = Durability::Flushed);
 

@@ -201,6 +201,7 @@ static std::string WithExtension(std::string_view path, std::string_view extensi
 }
 
 std::string WorkingControlFilePath(std::string_view controlFilePath) { return WithExtension(controlFilePath, "$CT"); }
+std::string OwnerFilePath(std::string_view controlFilePath) { return WithExtension(controlFilePath, "$OW"); }
 std::string RestoreScriptPathOf(std::string_view controlFilePath) { return WithExtension(controlFilePath, "CMD"); }
 
 std::string JoinPath(std::string_view directory, std::string_view name) {

@@ -30,7 +30,9 @@
 // name (R%07lu.$CT) beside the reserved, empty control file, and moves them
 // over it in one step when the set is closed. A control file that is empty
 // therefore belongs to a set that is unfinished (still being written, or
-// abandoned); readers that restore skip it.
+// abandoned); readers that restore skip it, and it never counts as a
+// generation. While it is written the set also has an owner file
+// (R%07lu.$OW, archive_leftovers.h), deleted once the set is published.
 #pragma once
 
 #include <optional>
@@ -56,6 +58,10 @@ std::string DataFileName(LONG number);               // 00000012.DAT
 // The working name of a control file path: same directory and number,
 // extension $CT.
 std::string WorkingControlFilePath(std::string_view controlFilePath);
+// The owner file of a set being written (R%07lu.$OW): which station and
+// process write it, so that a run of that station can tell its own
+// leftovers from a set another station is still writing.
+std::string OwnerFilePath(std::string_view controlFilePath);
 // The restore script beside a control file path: its extension made CMD.
 std::string RestoreScriptPathOf(std::string_view controlFilePath);
 // Directory and name joined with one backslash ("C:\ARCHIVE" + "x", and

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <list>
 #include <tuple>
+#include <vector>
 
+#include "archive_leftovers.h"
 #include "archive_set_format.h"
 #include "directory_listing.h"
 #include "dos/atomic_file.h"
@@ -95,6 +97,7 @@ APIRET CloseOpenSet(WorkplaceSettings& settings, BOOL publish) {
     settings.SetControlFileHandle(0);
     settings.ClearControlFileName();
     if (publish && result == NO_ERROR) result = os2::dos::ReplaceFile(WorkingControlFilePath(controlFile), controlFile);
+    if (publish && result == NO_ERROR) DosDelete(OwnerFilePath(controlFile));
   }
   return result;
 }
@@ -104,18 +107,21 @@ void DeleteDataFile(std::string_view path) {
   DosDelete(path);
 }
 
-// Deletes the data files a control file names, in `directory`.
-void DeleteDataFilesNamedIn(HFILE file, std::string_view directory) {
-  ControlFileReader reader(file);
-  std::string line;
-  while (reader.ReadLine(line))
-    if (std::optional<std::string> name = DataFileOfLine(line)) DeleteDataFile(std::string(directory) + *name);
-}
-
 APIRET OpenForReading(std::string_view path, HFILE& file, ULONG access) {
   ULONG action = 0;
   return DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                  access | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT);
+}
+
+// Adds the data files a control file (or working file) names, when it opens.
+void AddDataFilesNamedIn(std::string_view path, std::vector<std::string>& names) {
+  HFILE file = 0;
+  if (OpenForReading(path, file, OPEN_ACCESS_READONLY) != NO_ERROR) return;
+  ControlFileReader reader(file);
+  std::string line;
+  while (reader.ReadLine(line))
+    if (std::optional<std::string> name = DataFileOfLine(line)) names.push_back(std::move(*name));
+  DosClose(file);
 }
 
 }  // namespace
@@ -162,42 +168,48 @@ void ReleaseDataFile(WorkplaceSettings& settings, std::string_view fullPath, std
   DeleteDataFile(fullPath);
 }
 
+// Takes set `number`: its owner file first (the claim no other run gets
+// past), then the placeholder, the working file and the restore script,
+// each only if new. What was made is undone, the claim last, when a later
+// step fails. 0, or the failing step's error.
+static APIRET ReserveSet(WorkplaceSettings& settings, std::string_view location, ULONG number) {
+  const std::string controlFile = JoinPath(location, ControlFileName(number));
+  const std::string ownerFile = OwnerFilePath(controlFile);
+  const std::string workingFile = WorkingControlFilePath(controlFile);
+  if (APIRET rc = WriteSetOwner(controlFile)) return rc;
+  if (APIRET rc = CreateNewFile(controlFile)) {
+    DosDelete(ownerFile);
+    return rc;
+  }
+  HFILE control = 0;
+  if (APIRET rc = OpenNewFile(workingFile, control)) {
+    DosDelete(controlFile);
+    DosDelete(ownerFile);
+    return rc;
+  }
+  const std::string script = JoinPath(location, RestoreScriptFileName(number));
+  HFILE scriptFile = 0;
+  if (APIRET rc = OpenNewFile(script, scriptFile)) {
+    DosClose(control);
+    DosDelete(workingFile);
+    DosDelete(controlFile);
+    DosDelete(ownerFile);
+    return rc;
+  }
+  settings.SetControlFileName(controlFile);
+  settings.SetControlFileHandle(control);
+  settings.SetRestoreScriptName(script);
+  settings.SetRestoreScriptHandle(scriptFile);
+  return NO_ERROR;
+}
+
 APIRET OpenArchiveSet(WorkplaceSettings& settings) {
   if (settings.ControlFileName() && settings.RestoreScriptName()) return NO_ERROR;
   const std::string location = Location(settings);
   APIRET rc = NO_ERROR;
   for (ULONG number = 0; number <= kMaxArchiveSetNumber; ++number) {
-    const std::string controlFile = JoinPath(location, ControlFileName(number));
-    rc = CreateNewFile(controlFile);
-    if (rc != NO_ERROR) {
-      if (IsNameTaken(rc)) continue;
-      return rc;
-    }
-    // The number is ours; the contents go to the working file until closed.
-    const std::string workingFile = WorkingControlFilePath(controlFile);
-    HFILE control = 0;
-    ULONG action = 0;
-    rc = DosOpen(workingFile, &control, &action, 0, FILE_NORMAL,
-                 OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                 OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT);
-    if (rc != NO_ERROR) {
-      DosDelete(controlFile);
-      return rc;
-    }
-    const std::string script = JoinPath(location, RestoreScriptFileName(number));
-    HFILE scriptFile = 0;
-    rc = OpenNewFile(script, scriptFile);
-    if (rc != NO_ERROR) {
-      DosClose(control);
-      DosDelete(workingFile);
-      DosDelete(controlFile);
-      return rc;
-    }
-    settings.SetControlFileName(controlFile);
-    settings.SetControlFileHandle(control);
-    settings.SetRestoreScriptName(script);
-    settings.SetRestoreScriptHandle(scriptFile);
-    return NO_ERROR;
+    rc = ReserveSet(settings, location, number);
+    if (!IsNameTaken(rc)) return rc;
   }
   return rc;
 }
@@ -212,6 +224,10 @@ APIRET WriteRestoreScript(WorkplaceSettings& settings, std::string_view text) {
 
 APIRET CloseArchiveSet(WorkplaceSettings& settings) { return CloseOpenSet(settings, TRUE); }
 
+BOOL IsFinishedSet(std::string_view controlFile, ULONG size) {
+  return size > 0 && !PathExists(WorkingControlFilePath(controlFile));
+}
+
 ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest) {
   oldest.clear();
   const std::string location = Location(settings);
@@ -220,10 +236,12 @@ ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest) {
   Age oldestAge{};
   ListedEntry entry;
   while (listing.Next(entry)) {
+    const std::string controlFile = JoinPath(location, entry.name());
+    if (!IsFinishedSet(controlFile, entry.entry->cbFile)) continue;
     const Age age = AgeOf(*entry.entry);
     if (count == 0 || age < oldestAge) {
       oldestAge = age;
-      oldest = JoinPath(location, entry.name());
+      oldest = controlFile;
     }
     ++count;
   }
@@ -238,8 +256,9 @@ APIRET ListArchiveSets(const WorkplaceSettings& settings, std::vector<ListedArch
   ListedEntry entry;
   while (listing.Next(entry)) {
     const FILEFINDBUF4& found = *entry.entry;
-    ListedArchiveSet listed{JoinPath(location, entry.name()), found.fdateLastWrite, found.ftimeLastWrite,
-                            found.cbFile != 0};
+    const std::string controlFile = JoinPath(location, entry.name());
+    ListedArchiveSet listed{controlFile, found.fdateLastWrite, found.ftimeLastWrite,
+                            IsFinishedSet(controlFile, found.cbFile)};
     const Age age = AgeOf(found);
     auto before = newestFirst.begin();
     while (before != newestFirst.end() && before->first > age) ++before;
@@ -259,27 +278,51 @@ APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string
   return NO_ERROR;
 }
 
+APIRET DeleteSetFiles(std::string_view controlFile, SetClaim claim) {
+  const std::string ownerFile = OwnerFilePath(controlFile);
+  FILESTATUS3 status{};
+  const BOOL controlThere = DosQueryPathInfo(controlFile, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
+  if (controlThere && (status.attrFile & FILE_READONLY)) return ERROR_ACCESS_DENIED;
+  // The claim: taken now, unless this process holds it already.
+  const BOOL claimedNow = claim == SetClaim::Take && WriteSetOwner(controlFile) == NO_ERROR;
+  if (claim == SetClaim::Take && !claimedNow && ReadSetOwner(ownerFile) != ThisSetOwner())
+    return ERROR_SHARING_VIOLATION;
+  std::vector<std::string> dataFiles;
+  AddDataFilesNamedIn(controlFile, dataFiles);
+  // An unfinished set names its data files in the working file.
+  const std::string workingFile = WorkingControlFilePath(controlFile);
+  AddDataFilesNamedIn(workingFile, dataFiles);
+  // The control file goes first, so the set vanishes at once: a set cut
+  // short here leaves data files no control file names, never a control
+  // file whose data is gone. The claim goes last, so that no other run
+  // takes the number while its files are still being deleted.
+  if (controlThere)
+    if (APIRET rc = DosDelete(controlFile)) {
+      if (claimedNow) DosDelete(ownerFile);
+      return rc;
+    }
+  const std::string directory(os2::dos::DirectoryPartOf(controlFile));
+  for (const std::string& name : dataFiles) DeleteDataFile(directory + name);
+  DosDelete(workingFile);
+  DosDelete(RestoreScriptPathOf(controlFile));
+  DosDelete(ownerFile);
+  return NO_ERROR;
+}
+
 APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFileName) {
   // A copy: the name may be the record's own, which closing the set forgets.
   const std::string controlFile(controlFileName);
   ReportProgress(settings, hab, std::nullopt, kStrCleaningUp);
-  if (settings.ControlFileName() && SamePath(*settings.ControlFileName(), controlFile))
+  SetClaim claim = SetClaim::Take;
+  if (settings.ControlFileName() && SamePath(*settings.ControlFileName(), controlFile)) {
     CloseOpenSet(settings, FALSE);
+    claim = SetClaim::Held;
+  }
 
   HFILE file = 0;
   if (OpenForReading(controlFile, file, OPEN_ACCESS_READWRITE)) return 1;
-  const std::string directory(os2::dos::DirectoryPartOf(controlFile));
-  DeleteDataFilesNamedIn(file, directory);
   DosClose(file);
-  // An unfinished set names its data files in the working file.
-  const std::string workingFile = WorkingControlFilePath(controlFile);
-  if (OpenForReading(workingFile, file, OPEN_ACCESS_READONLY) == NO_ERROR) {
-    DeleteDataFilesNamedIn(file, directory);
-    DosClose(file);
-  }
-  DosDelete(controlFile);
-  DosDelete(workingFile);
-  DosDelete(RestoreScriptPathOf(controlFile));
+  if (DeleteSetFiles(controlFile, claim) != NO_ERROR) return 1;
   ReportProgress(settings, hab, std::nullopt, kStrCleanupCompleted);
   return NO_ERROR;
 }
@@ -288,14 +331,18 @@ void PruneArchiveSets(WorkplaceSettings& settings, HAB hab) {
   // A limit of 0 (a response file or switch that gave no number) would
   // delete the set the backup has just written along with all the others.
   const ULONG keep = std::max<ULONG>(settings.MaxGenerations(), 1);
+  // First what killed runs left: a claim a dead run held would stop the
+  // pruning at its set.
+  ClearArchiveLeftovers(settings);
   std::string oldest;
   ULONG count = CountArchiveSets(settings, oldest);
-  while (count > keep) {
+  // Another station may be deleting and adding sets at the same time: a
+  // set it deleted first is simply gone, one it adds is counted next time.
+  // Only a set that cannot be deleted ends the pruning.
+  for (ULONG rounds = count; count > keep && rounds > 0; --rounds) {
     ReportProgress(settings, hab, std::nullopt, kStrGenerationsExceeded);
-    DeleteArchiveSet(settings, hab, oldest);
-    const ULONG before = count;
+    if (DeleteArchiveSet(settings, hab, oldest) != NO_ERROR && PathExists(oldest)) break;
     count = CountArchiveSets(settings, oldest);
-    if (count == before) break;
   }
 }
 

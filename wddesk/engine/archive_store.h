@@ -12,6 +12,9 @@
 // missing location, a full or write-protected disk, ...) would fail for
 // every number alike and is returned at once.
 //
+// A station that is killed leaves a set unfinished; archive_leftovers.h
+// says who clears what.
+//
 // A set's age is the last-write date and time of its control file (2-second
 // resolution), compared year, month, day, hour, minute, second.
 //
@@ -49,11 +52,13 @@ BOOL LoggingOn(const WorkplaceSettings& settings);
 // reports 236.
 void ReleaseDataFile(WorkplaceSettings& settings, std::string_view fullPath, std::string_view name);
 
-// Reserves the lowest free set number (its control file created empty),
-// opens the working control file and the restore script for writing and
-// keeps them in the record. Nothing is done when a set is open already.
-// When the script cannot be created the reservation is undone and the
-// script's error returned.
+// Reserves the lowest free set number (its control file created empty,
+// then its owner file), opens the working control file and the restore
+// script for writing and keeps them in the record. A number whose owner or
+// working file is there already belongs to a set another run is writing:
+// the next is tried. Nothing is done when a set is open already. When the
+// script cannot be created the reservation is undone and the script's
+// error returned.
 APIRET OpenArchiveSet(WorkplaceSettings& settings);
 
 // Appends text to the open control file or restore script, one write each;
@@ -66,10 +71,12 @@ APIRET WriteRestoreScript(WorkplaceSettings& settings, std::string_view text);
 // control file is either empty or complete. The result of the last step.
 APIRET CloseArchiveSet(WorkplaceSettings& settings);
 
-// Number of control files in the location (finished or not); `oldest` gets
-// the full path of the oldest (the first met among equally old ones), or is
-// emptied when there is none.
+// Number of finished sets in the location (a control file that is not
+// empty and has no working file beside it: an unfinished set is never a
+// generation); `oldest` gets the full path of the oldest (the first met
+// among equally old ones), or is emptied when there is none.
 ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest);
+BOOL IsFinishedSet(std::string_view controlFile, ULONG controlFileSize);
 
 // One control file of the location, with its last-write time.
 struct ListedArchiveSet {
@@ -90,16 +97,27 @@ APIRET ListArchiveSets(const WorkplaceSettings& settings, std::vector<ListedArch
 // listing's error.
 APIRET FindArchiveSetByGeneration(const WorkplaceSettings& settings, std::string& controlFile);
 
-// Deletes a set: every data file its control file (and, for an unfinished
-// set, its working control file) names in the control file's own
-// directory, whatever their attributes, then the control file, the working
-// file and the restore script. The open set is closed first, unpublished.
-// Reports 162 and 191. 0, or 1 when the control file cannot be opened.
+// Deletes whatever files of a set are there, holding its owner file as a
+// claim meanwhile (taken now with SetClaim::Take, unless this process
+// holds it already; a claim another run holds fails with
+// ERROR_SHARING_VIOLATION): the control file first (so the set vanishes
+// at once), then every data file it and its working file name (in the
+// control file's own directory, whatever their attributes), the working
+// file, the restore script and last the owner file. 0, or the error that
+// kept the control file from being deleted (then nothing else is).
+enum class SetClaim { Held, Take };
+APIRET DeleteSetFiles(std::string_view controlFile, SetClaim claim);
+
+// Deletes a set with DeleteSetFiles; the open set is closed first,
+// unpublished. Reports 162 and 191. 0, or 1 when the control file cannot be
+// opened or deleted.
 APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view controlFile);
 
-// While more than MaxGenerations sets exist (a limit of 0 counts as 1, so
+// Clears the location's leftovers (archive_leftovers.h); then, while more
+// than MaxGenerations finished sets exist (a limit of 0 counts as 1, so
 // the newest set always stays), reports 229 and deletes the oldest; stops
-// when a deletion leaves the count unchanged.
+// when the oldest cannot be deleted. Runs only after a set was written
+// whole.
 void PruneArchiveSets(WorkplaceSettings& settings, HAB hab);
 
 }  // namespace wddesk

@@ -100,14 +100,29 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
   return WriteRestoreScript(settings, ScriptEaLine(BootDriveLetter(), path, dataName));
 }
 
+// The attributes and EA size of a directory. One whose attributes and
+// extended attributes cannot be read (a damaged store) is reported and
+// saved without them, so that what it holds is still saved.
+APIRET QueryItemStatus(WorkplaceSettings& settings, std::string_view path, FILESTATUS4& status, int place) {
+  const APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASIZE, &status, sizeof status);
+  if (rc != ERROR_EA_FILE_CORRUPT) return rc;
+  ReportErrorOnLine(settings, rc, place);
+  status.attrFile = FILE_DIRECTORY;
+  status.cbList = 0;
+  return NO_ERROR;
+}
+
 // Fills a data file: a copy of the running profile of `role`, or of the file.
+// A profile copy that does not read back whole fails the item: a set
+// holding an empty profile would restore as an empty workplace.
 APIRET FillDataFile(WorkplaceSettings& settings, std::string_view path, std::string_view dataPath,
                     std::optional<std::string_view> role) {
   if (!role) return DosCopy(path, dataPath, DCPY_EXISTING);
   // Only "target not opened" can be told from a success (whose TRUE is 1,
   // the code of a source that did not open).
   const ULONG copied = CopyProfileContents(Anchor(settings), *role, dataPath);
-  return copied == kCopyTargetNotOpened ? ERROR_OPEN_FAILED : NO_ERROR;
+  if (copied == kCopyTargetNotOpened) return ERROR_OPEN_FAILED;
+  return ProfileReadsWhole(Anchor(settings), dataPath) ? NO_ERROR : ERROR_INVALID_DATA;
 }
 
 APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
@@ -121,7 +136,10 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
   if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
   if (APIRET rc = FillDataFile(settings, path, dataPath, role)) {
     DiscardDataFile(dataPath);
-    return rc;
+    // A file whose attributes cannot be read is left out; the rest goes on.
+    if (rc != ERROR_EA_FILE_CORRUPT) return rc;
+    ReportErrorOnLine(settings, rc, kPlaceFileEas);
+    return NO_ERROR;
   }
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
@@ -148,6 +166,13 @@ std::vector<std::string> SubdirectoriesOf(std::string_view path, APIRET& rc) {
   return names;
 }
 
+// Ends a backup that has written nothing yet, reporting `rc`.
+APIRET EndBeforeSet(WorkplaceSettings& settings, APIRET rc) {
+  ReportFailure(settings, rc);
+  settings.SetOperationAnchor(0);
+  return rc;
+}
+
 // Deletes the set being written, reporting `rc` first unless it is 0.
 APIRET AbandonSet(WorkplaceSettings& settings, APIRET rc) {
   if (rc != NO_ERROR) ReportFailure(settings, rc);
@@ -157,6 +182,16 @@ APIRET AbandonSet(WorkplaceSettings& settings, APIRET rc) {
   }
   settings.SetOperationAnchor(0);
   return rc;
+}
+
+// What a set cannot do without: a desktop directory that is there, and
+// running profiles that read whole. 0, or the reason no set is written.
+APIRET CheckWorkplaceReadable(const WorkplaceSettings& settings) {
+  if (!IsSet(settings.DesktopDirectory()) || !DirectoryExists(*settings.DesktopDirectory()))
+    return ERROR_PATH_NOT_FOUND;
+  if (IsSet(settings.UserProfile()) && !ProfileReadsWhole(Anchor(settings), "USER")) return ERROR_INVALID_DATA;
+  if (IsSet(settings.SystemProfile()) && !ProfileReadsWhole(Anchor(settings), "SYSTEM")) return ERROR_INVALID_DATA;
+  return NO_ERROR;
 }
 
 BOOL HeaderPathsRecordable(const WorkplaceSettings& settings) {
@@ -190,7 +225,7 @@ APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, O
     return NO_ERROR;
   }
   FILESTATUS4 status{};
-  if (APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASIZE, &status, sizeof status)) return rc;
+  if (APIRET rc = QueryItemStatus(settings, path, status, kPlaceDirectoryEas)) return rc;
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   if (APIRET rc = WriteControlFile(settings, DirRecord(status.attrFile, handle, path))) return rc;
   if (APIRET rc = WriteRestoreScript(settings, ScriptDirLine(path))) return rc;
@@ -221,24 +256,13 @@ APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, Objec
 
 APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
   settings.SetOperationAnchor(hab);
-  if (APIRET rc = settings.CheckArchiveLocation()) {
-    ReportFailure(settings, rc);
-    settings.SetOperationAnchor(0);
-    return rc;
-  }
+  if (APIRET rc = settings.CheckArchiveLocation()) return EndBeforeSet(settings, rc);
   ReportProgress(settings, hab, std::nullopt, kStrInitiatedBackup);
-  if (!HeaderPathsRecordable(settings)) {
-    ReportFailure(settings, ERROR_INVALID_NAME);
-    settings.SetOperationAnchor(0);
-    return ERROR_INVALID_NAME;
-  }
+  if (!HeaderPathsRecordable(settings)) return EndBeforeSet(settings, ERROR_INVALID_NAME);
+  if (APIRET rc = CheckWorkplaceReadable(settings)) return EndBeforeSet(settings, rc);
 
   ScanDataFiles(settings);
-  if (APIRET rc = OpenArchiveSet(settings)) {
-    ReportFailure(settings, rc);
-    settings.SetOperationAnchor(0);
-    return rc;
-  }
+  if (APIRET rc = OpenArchiveSet(settings)) return EndBeforeSet(settings, rc);
   if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);
 
   if (StopRequested()) return AbandonSet(settings, NO_ERROR);

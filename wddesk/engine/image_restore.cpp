@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "archive_set_check.h"
 #include "archive_set_format.h"
+#include "deletable_directories.h"
 #include "dos/dos.h"
 #include "file_utilities.h"
 #include "object_handles.h"
 #include "operation_report.h"
 #include "path_names.h"
 #include "prf/prf.h"
+#include "restore_marker.h"
 #include "settings/workplace_settings.h"
 #include "workplace_profiles.h"
 #include "workplace_slots.h"
@@ -141,12 +144,21 @@ class Restore {
   std::vector<FolderHandleRemap> remapList_;
   bool handlesComplete_ = true;
   bool shellRestarted_ = false;
+  bool slotMarked_ = false;
 };
 
 APIRET Restore::Run(std::string_view controlFile) {
   settings_.SetOperationAnchor(hab_);
   Report(hab_, kStrStartedRestore);
   RecordRunningWorkplace();
+  // A set that is cut short, damaged or planted changes nothing.
+  std::string atFault;
+  if (APIRET rc = CheckArchiveSetForRestore(settings_, controlFile, atFault)) {
+    Report(hab_, kStrProgramError, {std::to_string(rc)});
+    Report(hab_, kStrSetRefused, {std::to_string(rc), atFault});
+    settings_.SetOperationAnchor(0);
+    return rc;
+  }
 
   ControlFile file(controlFile);
   if (file.OpenResult() != NO_ERROR) {
@@ -156,6 +168,7 @@ APIRET Restore::Run(std::string_view controlFile) {
   }
   const APIRET result = ReadRecords(file);
   file.Close();
+  if (slotMarked_) ClearSlotMark(newDesktop_);
   if (stopError_ != NO_ERROR) {
     settings_.SetOperationAnchor(0);
     return stopError_;
@@ -371,6 +384,9 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
       if (SamePath(unconverted_, newDesktop_)) newDesktop_ = created;
       path = created;
     }
+    // Until every record is in, the slot is marked as one being filled.
+    if (rc == NO_ERROR && !slotMarked_ && SamePath(path, newDesktop_))
+      slotMarked_ = MarkSlotInRestore(path) == NO_ERROR;
   }
   if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory()))) {
     const ULONG handle = WinQueryObject(path.c_str());
@@ -449,12 +465,12 @@ void Restore::RemoveSlotWrites() {
   if (!slotChosen_ || slotError_ != NO_ERROR) return;
   if (!newDesktop_.empty() && !IsRunningMember(newDesktop_) && PathExists(newDesktop_)) {
     Report(hab_, kStrDeleting, {newDesktop_});
-    DeleteTree(newDesktop_);
+    DeleteDesktopTree(newDesktop_);
   }
   for (const std::string* profile : {&newUser_, &newSystem_}) {
     if (profile->empty() || IsRunningMember(*profile) || !PathExists(*profile)) continue;
     Report(hab_, kStrDeleting, {*profile});
-    DeleteFiles(*profile);
+    DeleteProfileFile(*profile);
   }
 }
 

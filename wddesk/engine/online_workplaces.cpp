@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "deletable_directories.h"
 #include "dos/dos.h"
 #include "file_utilities.h"
 #include "object_handles.h"
@@ -100,7 +101,7 @@ APIRET RemoveMember(HAB hab, const std::string& path, bool inUse, bool isDirecto
     return NO_ERROR;
   }
   Report(hab, kStrDeleting, {path});
-  const APIRET rc = isDirectory ? DeleteTree(path) : DeleteFiles(path);
+  const APIRET rc = isDirectory ? DeleteDesktopTree(path) : DeleteProfileFile(path);
   if (rc != NO_ERROR) ReportError(hab, rc, place);
   return rc;
 }

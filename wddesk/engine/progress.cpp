@@ -111,6 +111,8 @@ LineKind KindOfText(ULONG stringId) {
     case kStrUserResourceNotFound:
     case kStrInvalidUserProfile:
     case kStrResetFailed:
+    case kStrProfileNotUsable:
+    case kStrSetRefused:
       return LineKind::Failure;
     default:
       return LineKind::Step;
@@ -143,9 +145,13 @@ static void CountProblem(LineKind kind, std::string_view text) {
   if (sink) sink(text);
 }
 
+static std::atomic<LogWriting> logWriting{LogWriting::On};
+
+void SetLogWriting(LogWriting writing) { logWriting = writing; }
+
 static void DeliverLine(const WorkplaceSettings& settings, std::string_view text, LineKind kind) {
   CountProblem(kind, text);
-  if (settings.LogEnabled() && settings.LogFile() && !settings.LogFile()->empty())
+  if (logWriting == LogWriting::On && settings.LogEnabled() && settings.LogFile() && !settings.LogFile()->empty())
     common::WriteLogLine(*settings.LogFile(), StationName(), text, common::kLogLineTimeout);
   if (ProgressQueue* window = ProgressWindow()) {
     ProgressMessage message{WM_PROGRESS_TEXT, std::string(text)};

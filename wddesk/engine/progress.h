@@ -68,6 +68,12 @@ void LoadStationName();
 void SetStationName(std::string_view name);
 std::string StationName();
 
+// Whether lines reach the log file at all (on by default). Fuzz targets
+// turn it off: what they read may name a log file, and every line would
+// cost a shared-log append.
+enum class LogWriting { On, Off };
+void SetLogWriting(LogWriting writing);
+
 // Called when a text id cannot be loaded (the error alarm). The default does
 // nothing: there is no speaker to sound without a window layer.
 void SetProgressAlarm(std::function<void()> alarm);

@@ -133,6 +133,8 @@ constexpr StringEntry kStringTable[] = {
     {kStrMovingDisplayDrivers, "Moving PM_DISPLAYDRIVERS to New User Profile"},
     {kStrMovingClassInfo, "Moving Workplace Class Info to User and System Profiles"},
     {kStrResetFailed, "Workplace Reset failed (error %s)"},
+    {kStrProfileNotUsable, "Profile %s cannot be used (error %s)"},
+    {kStrSetRefused, "Archive set not restored (error %s) at: %s"},
 };
 
 static_assert(std::is_sorted(std::begin(kStringTable), std::end(kStringTable),

@@ -129,6 +129,8 @@ enum StringId : ULONG {
   kStrMovingDisplayDrivers = 272,
   kStrMovingClassInfo = 273,
   kStrResetFailed = 274,
+  kStrProfileNotUsable = 275,
+  kStrSetRefused = 276,
 };
 
 // The text of an id, or none when the table has no such id.

@@ -39,6 +39,13 @@ void CloseProfileByRole(HINI hini) {
   PrfCloseProfile(hini);
 }
 
+bool ProfileReadsWhole(HAB hab, std::string_view role) {
+  RoleProfile profile(hab, role);
+  if (!profile) return false;
+  ULONG size = 0;
+  return PrfQueryProfileSize(profile.handle(), nullptr, nullptr, &size) && size > 1;
+}
+
 // --- Entries ----------------------------------------------------------------------------
 
 enum class KeyCopy { Copied, Failed, NoMemory };

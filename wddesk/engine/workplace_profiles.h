@@ -55,6 +55,12 @@ class RoleProfile {
   HINI handle_;
 };
 
+// Whether the profile of `role` reads whole and holds at least one
+// application: a damaged file reads as nothing, which must never pass for
+// a workplace (an empty desktop). A path role is opened, so the caller
+// makes sure the file exists.
+bool ProfileReadsWhole(HAB hab, std::string_view role);
+
 // Copies one entry into the same application and key of the target,
 // replacing it there. FALSE (nothing written) when the source lacks it or
 // the read or write fails.

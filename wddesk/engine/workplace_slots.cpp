@@ -6,11 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "deletable_directories.h"
 #include "dos/dos.h"
 #include "dos/prefix.h"
 #include "file_utilities.h"
 #include "operation_report.h"
 #include "path_names.h"
+#include "restore_marker.h"
 #include "settings/workplace_settings.h"
 #include "wps/winobject_api.h"
 
@@ -75,9 +77,9 @@ Occupation OccupationOf(const WorkplaceSlot& slot) {
 void DeleteMember(HAB hab, const std::string& path, bool isDirectory) {
   Report(hab, kStrDeleting, {path});
   if (isDirectory)
-    DeleteTree(path);
+    DeleteDesktopTree(path);
   else
-    DeleteFiles(path);
+    DeleteProfileFile(path);
 }
 
 void EmptySlot(HAB hab, const WorkplaceSlot& slot, const WorkplaceSlot& keep) {
@@ -108,12 +110,15 @@ struct Choice {
   bool occupied = false;
 };
 
-std::optional<Choice> Choose(const std::vector<WorkplaceSlot>& candidates, const WorkplaceSlot& image,
+std::optional<Choice> Choose(HAB hab, const std::vector<WorkplaceSlot>& candidates, const WorkplaceSlot& image,
                              const WorkplaceSlot& running) {
   std::optional<Choice> oldest;
   WriteTime oldestTime = 0;
   for (const WorkplaceSlot& candidate : candidates) {
     if (SharesANameOfItsKind(candidate, running)) continue;
+    // What a killed restore left half-filled is no workplace: emptied, the
+    // slot is free again.
+    if (LeftByGoneRestore(candidate.desktopDirectory)) EmptySlot(hab, candidate, running);
     const Occupation occupation = OccupationOf(candidate);
     if (SameSlot(candidate, image)) return Choice{candidate, occupation.occupied};
     if (!occupation.occupied) return Choice{candidate, false};
@@ -134,7 +139,9 @@ bool ShellTakesDesktop(const std::string& desktopDirectory) {
   if (CreatePath(path) != NO_ERROR) return false;
   path.pop_back();
   const ULONG object = QueryShellObject(path);
-  DeleteTree(path);
+  // Only the empty directory just made goes: a tree that was there already
+  // (one that could not be cleared) stays.
+  DosDeleteDir(path);
   return object != 0;
 }
 
@@ -167,7 +174,7 @@ APIRET ChooseWorkplaceSlot(std::string& desktopDirectory, std::string& userProfi
   const WorkplaceSlot image = SlotOf(settings.DesktopDirectory(), settings.UserProfile(), settings.SystemProfile());
   const WorkplaceSlot running = SlotOf(settings.PreviousDesktopDirectory(), settings.PreviousUserProfile(),
                                        settings.PreviousSystemProfile());
-  std::optional<Choice> choice = Choose(Candidates(settings, image, running), image, running);
+  std::optional<Choice> choice = Choose(hab, Candidates(settings, image, running), image, running);
   if (!choice) return ERROR_CANNOT_MAKE;
   if (choice->occupied) EmptySlot(hab, choice->slot, WorkplaceSlot{});
   if (create && !ShellTakesDesktop(choice->slot.desktopDirectory)) {
@@ -218,7 +225,7 @@ APIRET RemovePreviousWorkplace(HAB hab) {
     if (!IsSet(previous) || (current && SamePath(*previous, *current))) return;
     const std::string path = *previous;
     Report(hab, kStrDeleting, {path});
-    if (APIRET rc = isDirectory ? DeleteTree(path) : DeleteFiles(path)) {
+    if (APIRET rc = isDirectory ? DeleteDesktopTree(path) : DeleteProfileFile(path)) {
       ReportError(hab, rc, place);
       lastError = rc;
     }

@@ -26,6 +26,16 @@ void DeleteApplicationOf(HAB hab, std::string_view path, PCSZ application) {
   PrfCloseProfile(hini);
 }
 
+// The full name of an existing profile file; a path that names none is
+// reported with its error.
+bool ResolveProfile(HAB hab, const std::string& path, std::string& full) {
+  APIRET rc = FullPathName(path, full);
+  if (rc == NO_ERROR && !PathExists(full)) rc = ERROR_FILE_NOT_FOUND;
+  if (rc == NO_ERROR) return true;
+  Report(hab, kStrProfileNotUsable, {path, std::to_string(rc)});
+  return false;
+}
+
 ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional<std::string_view> systemProfile) {
   WorkplaceSettings& settings = TheWorkplaceSettings();
   Report(hab, kStrRestartingShell);
@@ -39,16 +49,10 @@ ULONG Switch(HAB hab, std::optional<std::string_view> userProfile, std::optional
   Report(hab, kStrOldUserProfile, {running.user});
   Report(hab, kStrOldSystemProfile, {running.system});
 
-  // A name that cannot be resolved (a drive that is not there, a name no
-  // file system takes) would leave the running profile of its kind in its
-  // place: the switch asked for cannot happen, and is not pretended.
+  // Profiles that cannot be found end the switch before anything changes:
+  // going on would restart the running pair and call that a switch.
   ProfilePair target;
-  for (auto [name, full] : {std::pair{&user, &target.user}, std::pair{&system, &target.system}}) {
-    if (APIRET rc = FullPathName(*name, *full)) {
-      Report(hab, kStrProgramError, {std::to_string(rc)});
-      return rc;
-    }
-  }
+  if (!ResolveProfile(hab, user, target.user) || !ResolveProfile(hab, system, target.system)) return 1;
   Report(hab, kStrCheckingUserProfile);
   const ULONG check = CheckUserProfile(hab, target.user);
   if (check == kCheckOutOfMemory) return ERROR_NOT_ENOUGH_MEMORY;

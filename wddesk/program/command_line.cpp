@@ -59,6 +59,41 @@ void ReadInquiry(std::span<const std::string> arguments, RunState& state) {
   }
 }
 
+// --- Values that cannot be used -------------------------------------------------------
+
+namespace {
+
+struct ValueLimit {
+  const char* name;
+  size_t longest;
+};
+
+// "\WENDARO.INI" follows a /PROF directory.
+constexpr size_t kLongestPath = kSettingsPathSize - 1;
+constexpr ValueLimit kValueLimits[] = {
+    {"/PROF", kLongestPath - 12}, {"/RSP", kLongestPath}, {"/LOG", kLongestPath}, {"/LOC", kLongestPath},
+    {"/USR", kLongestPath},       {"/SYS", kLongestPath}, {"/URC", kLongestPath}, {"/SRC", kLongestPath},
+    {"/DESKTOP", kWorkplaceNameSize},
+};
+
+std::string DescribeTooLong(const char* name, const std::string& value, size_t longest) {
+  constexpr size_t kShown = 40;
+  std::string text = std::string(name) + "=" + value.substr(0, kShown);
+  if (value.size() > kShown) text += "...";
+  return text + " (" + std::to_string(value.size()) + " characters) is longer than " + std::to_string(longest) +
+         " characters";
+}
+
+}  // namespace
+
+std::optional<std::string> FindUnusableValue(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments)
+    for (const ValueLimit& limit : kValueLimits)
+      if (auto value = SwitchValue(argument, limit.name); value && value->size() > limit.longest)
+        return DescribeTooLong(limit.name, *value, limit.longest);
+  return std::nullopt;
+}
+
 // --- First pass ---------------------------------------------------------------------
 
 void ReadFirstPass(std::span<const std::string> arguments, WorkplaceSettings& settings) {

@@ -47,6 +47,15 @@ LONG ReadNumber(std::string_view text);
 // else, since help and the version line need neither settings nor system.
 void ReadInquiry(std::span<const std::string> arguments, RunState& state);
 
+// The first switch value that cannot be used as it stands, described for
+// stderr ("/LOC=C:\ABC... (5600 characters) is longer than 259
+// characters"); none when every value fits. Checked before either pass,
+// so that a value that would be cut short or refused later changes and
+// stores nothing: paths fit the 260-character buffers with their zero
+// byte (/PROF with "\WENDARO.INI" added), a /DESKTOP name the 40
+// characters of an on-line workplace name.
+std::optional<std::string> FindUnusableValue(std::span<const std::string> arguments);
+
 // /PROF=directory remembers directory\WENDARO.INI as the settings profile
 // location; /RSP=file becomes the record's response file.
 void ReadFirstPass(std::span<const std::string> arguments, WorkplaceSettings& settings);

@@ -28,6 +28,9 @@ void OpenSettings(HAB hab, RunState& state) {
   // A path cut short is not kept: it would be remembered after a restore.
   if (LocateSettingsProfile(sizeof path, path) <= sizeof path) state.settingsProfilePath = path;
   OpenSettingsProfile(hab);
+  if (auto keptAs = DamagedSettingsProfileKeptAs())
+    std::fprintf(stderr, "wddesk: the settings profile %s is damaged: it is kept as %s and a fresh one is used\n",
+                 path, keptAs->c_str());
 }
 
 // A response file named with /RSP changes the lasting settings, exactly as
@@ -105,6 +108,11 @@ int RunWddesk(int argc, const char* const* argv, WindowFactory makeWindows) {
 
   FindBootDrive(state);
   const HAB hab = WinInitialize(0);
+  if (auto unusable = FindUnusableValue(arguments)) {
+    std::fprintf(stderr, "wddesk: %s\n", unusable->c_str());
+    WinTerminate(hab);
+    return kExitNotStarted;
+  }
   ReadFirstPass(arguments, settings);
   OpenSettings(hab, state);
   ReadNamedResponseFile(hab, settings);

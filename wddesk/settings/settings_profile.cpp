@@ -18,6 +18,7 @@ namespace {
 struct SettingsProfileState {
   HINI handle = 0;
   bool open = false;
+  std::optional<std::string> damagedKeptAs;
 };
 SettingsProfileState& State() {
   static SettingsProfileState state;
@@ -109,22 +110,51 @@ APIRET SetSettingsDirectory(std::string_view directory) {
   return NO_ERROR;
 }
 
+// "WENDARO.BAD", "WENDARO.BA1" ... "WENDARO.B99" beside the profile: the
+// first that is not there.
+static std::optional<std::string> FreeDamagedName(std::string_view profile) {
+  const std::string base(profile.substr(0, profile.find_last_of('.')));
+  for (int n = 0; n < 100; ++n) {
+    const std::string extension = n == 0 ? "BAD" : n < 10 ? "BA" + std::to_string(n) : "B" + std::to_string(n);
+    const std::string name = base + "." + extension;
+    FILESTATUS3 status{};
+    const APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status);
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return name;
+  }
+  return std::nullopt;
+}
+
+// A damaged settings profile is moved aside, never written over: it may
+// still hold what its owner wants back.
+static HINI OpenInPlaceOfDamaged(HAB hab, const char* path) {
+  const std::optional<std::string> keptAs = FreeDamagedName(path);
+  if (!keptAs || DosMove(path, *keptAs) != NO_ERROR) return 0;
+  State().damagedKeptAs = keptAs;
+  return PrfOpenProfile(hab, path);
+}
+
 void OpenSettingsProfile(HAB hab) {
   CloseSettingsProfile();
+  State().damagedKeptAs.reset();
   char path[kSettingsPathSize] = {};
   // A remembered path too long for the buffer would open another file.
   const ULONG length = LocateSettingsProfile(sizeof path, path);
   if (length == 0 || length > sizeof path) return;
   HINI handle = PrfOpenProfile(hab, path);
+  if (handle == 0 && (WinGetLastError(hab) & 0xFFFF) == PMERR_INI_FILE_CORRUPT)
+    handle = OpenInPlaceOfDamaged(hab, path);
   if (handle == 0) return;
   State().handle = handle;
   State().open = true;
 }
 
+std::optional<std::string> DamagedSettingsProfileKeptAs() { return State().damagedKeptAs; }
+
 void CloseSettingsProfile() {
   SettingsProfileState& state = State();
   if (state.open) PrfCloseProfile(state.handle);
-  state = {};
+  state.handle = 0;
+  state.open = false;
 }
 
 BOOL SettingsProfileIsOpen() { return State().open; }

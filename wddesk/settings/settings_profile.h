@@ -49,8 +49,13 @@ void RememberSettingsProfile(std::string_view path);
 APIRET SetSettingsDirectory(std::string_view directory);
 // A failure to open is not reported; the profile then counts as not open.
 // A located path that does not fit kSettingsPathSize is not opened, rather
-// than opened cut short.
+// than opened cut short. A damaged file (one that does not read as a
+// profile) is kept under the next free name of WENDARO.BAD, WENDARO.BA1 ...
+// WENDARO.B99 in its directory and a fresh profile is opened in its place;
+// DamagedSettingsProfileKeptAs then names where it went, for the program
+// to say so.
 void OpenSettingsProfile(HAB hab);
+std::optional<std::string> DamagedSettingsProfileKeptAs();
 void CloseSettingsProfile();
 BOOL SettingsProfileIsOpen();
 HINI SettingsProfileHandle();  // 0 while not open

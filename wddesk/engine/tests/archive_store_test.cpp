@@ -157,12 +157,19 @@ TEST_F(ArchiveStoreTest, NewSetTakesTheLowestFreeNumberAndPublishesOnClose) {
   EXPECT_FALSE(Os2PathExists(InArchive("R0000001.$CT")));
 }
 
-TEST_F(ArchiveStoreTest, ScriptThatCannotBeCreatedUndoesTheControlFile) {
-  WriteOs2File(InArchive("R0000000.CMD"), "left over");
-  EXPECT_EQ(OpenArchiveSet(settings), ERROR_OPEN_FAILED);
-  EXPECT_FALSE(Os2PathExists(InArchive("R0000000.CTL")));
-  EXPECT_FALSE(Os2PathExists(InArchive("R0000000.$CT")));
-  EXPECT_FALSE(settings.ControlFileName());
+// A number any of whose files is there already (left over, or another
+// station's set in the making) is undone and the next one taken.
+TEST_F(ArchiveStoreTest, NumberWithAFileTakenAlreadyIsPassedOver) {
+  for (const char* taken : {"R0000000.CMD", "R0000000.$CT", "R0000000.$OW"}) {
+    WriteOs2File(InArchive(taken), "left over");
+    ASSERT_EQ(OpenArchiveSet(settings), 0u) << taken;
+    EXPECT_EQ(settings.ControlFileName(), InArchive("R0000001.CTL")) << taken;
+    EXPECT_EQ(ListNames(kArchive, "R0000000.*"), std::vector<std::string>{taken});
+    ASSERT_EQ(DeleteArchiveSet(settings, 0, InArchive("R0000001.CTL")), 0u);
+    EXPECT_EQ(ListNames(kArchive), std::vector<std::string>{taken});
+    ASSERT_EQ(DosDelete(InArchive(taken)), 0u);
+    window.TakeAll();
+  }
 }
 
 TEST_F(ArchiveStoreTest, GenerationsCountFromTheNewest) {

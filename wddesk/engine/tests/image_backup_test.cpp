@@ -76,6 +76,12 @@ class ImageBackupTest : public os2::test::RunningProfilesTest {
 
   std::vector<std::string> ArchiveFiles() { return ListNames(kArchive); }
 
+  // An empty desktop directory: a backup needs one to be found.
+  void GiveEmptyDesktop() {
+    MakeOs2Dir("C:\\DESK");
+    settings.SetDesktopDirectory("C:\\DESK");
+  }
+
   WorkplaceSettings settings;
   ProgressQueue window;
 };
@@ -164,6 +170,7 @@ TEST_F(ImageBackupTest, StopAfterTheTreeLeavesNothingOfTheSet) {
 }
 
 TEST_F(ImageBackupTest, StopBeforeAnAdditionalFileDeletesTheSet) {
+  GiveEmptyDesktop();
   WriteOs2File("C:\\CONFIG.SYS", "REM\r\n");
   settings.AppendAdditionalFile("C:\\CONFIG.SYS");
   RequestStop();
@@ -181,15 +188,17 @@ TEST_F(ImageBackupTest, AdditionalFileInAMissingDirectoryAbortsTheBackup) {
 }
 
 TEST_F(ImageBackupTest, SpecificationMatchingNothingAddsNothing) {
+  GiveEmptyDesktop();
   MakeOs2Dir("C:\\EMPTY");
   settings.AppendAdditionalFile("C:\\EMPTY\\*.TXT");
   ASSERT_EQ(BackupImage(settings, 1), 0u);
   std::vector<ControlRecord> records = Records("C:\\ARCHIVE\\R0000000.CTL");
-  EXPECT_EQ(records.size(), 1u);  // the CONFIGSYS header only (the others are empty)
+  EXPECT_EQ(records.size(), 3u);  // the DESKTOP and CONFIGSYS headers, the desktop's DIR record
   EXPECT_TRUE(WasReported(Reported(), "Completed Workplace Image Backup"));
 }
 
 TEST_F(ImageBackupTest, OneGenerationKeepsOnlyTheNewSet) {
+  GiveEmptyDesktop();
   WriteOs2File("C:\\CONFIG.SYS", "REM\r\n");
   settings.AppendAdditionalFile("C:\\CONFIG.SYS");
   settings.SetMaxGenerations(1);
@@ -257,6 +266,7 @@ TEST_F(ImageBackupTest, DesktopWithBlanksReadsBackWhole) {
 }
 
 TEST_F(ImageBackupTest, LoggingReportsDataFilesGivenBackWithTheStationName) {
+  GiveEmptyDesktop();
   WriteOs2File("C:\\CONFIG.SYS", "REM\r\n");
   settings.AppendAdditionalFile("C:\\CONFIG.SYS");
   settings.SetLogFile("C:\\WDDESK.LOG");

@@ -305,7 +305,9 @@ TEST_F(RestoreTest, AProfileThatCannotBeRestoredStopsAndPutsBackConfigSys) {
   EXPECT_NE(std::find(reported.begin(), reported.end(), "Program Error 2 occurred\n"), reported.end());
   EXPECT_EQ(std::find(reported.begin(), reported.end(), "Restarting the workplace shell\n"), reported.end());
   EXPECT_EQ(ReadOs2File("C:\\CONFIG.SYS"), live);
-  EXPECT_NE(ReadOs2File("C:\\CONFIG.WD0"), "<missing>");
+  // The profile's data file is missing: the set is refused before CONFIG.SYS
+  // is even saved.
+  EXPECT_EQ(ReadOs2File("C:\\CONFIG.WD0"), "<missing>");
   EXPECT_EQ(RunningPair(), running);
   EXPECT_FALSE(Os2PathExists("C:\\Desktop0"));
   EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS20.INI"));

@@ -209,7 +209,8 @@ TEST_F(WorkplaceSwitchTest, AnInvalidUserProfileLeavesTheRunningWorkplaceAndConf
 
 TEST_F(WorkplaceSwitchTest, AProfileThatIsNotThereIsNotCreatedAndNothingIsSwitched) {
   MakeStartedWorkplace("C:\\OS2\\OS21.INI", "C:\\OS2\\OS2SYS1.INI");
-  EXPECT_EQ(SwitchWorkplace(0, "C:\\OS2\\OS21.INI", "C:\\OS2\\TYPO.INI"), 0u);
+  EXPECT_EQ(SwitchWorkplace(0, "C:\\OS2\\OS21.INI", "C:\\OS2\\TYPO.INI"), 1u);
+  EXPECT_EQ(reported.Lines().back(), "Profile C:\\OS2\\TYPO.INI cannot be used (error 2)");
   EXPECT_FALSE(fs::exists(prefix.DriveDir('C') / "OS2" / "TYPO.INI"));
   EXPECT_EQ(os2::dos::CurrentSystemState().systemProfile, os2::test::kRunningSystemProfile);
   EXPECT_EQ(ConfigSys(), kDefaultConfigSys);

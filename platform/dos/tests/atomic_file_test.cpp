@@ -1,0 +1,61 @@
+// Files replaced in one step leave at most their temporary behind when the
+// writer is killed, and the next write of the same file by another process
+// of this host removes what dead writers of this host left.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dos/atomic_file.h"
+#include "test_prefix.h"
+
+namespace os2::dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Host() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+pid_t DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+class AtomicFileTest : public test::PrefixTest {};
+
+TEST_F(AtomicFileTest, TemporariesOfDeadWritersOfThisHostAreRemovedByTheNextWrite) {
+  const fs::path target = prefix.DriveDir('C') / "OS2.INI";
+  const std::string dead = "OS2.INI:tmp." + Host() + "." + std::to_string(DeadPid()) + ".0";
+  const std::vector<std::string> kept = {
+      "OS2.INI:tmp." + Host() + "." + std::to_string(getppid()) + ".3",  // a writer that still runs
+      "OS2.INI:tmp.otherhost." + std::to_string(DeadPid()) + ".0",     // another station's
+      "OS2SYS.INI:tmp." + Host() + "." + std::to_string(DeadPid()) + ".0",  // another file's
+  };
+  for (const std::string& name : kept) std::ofstream(prefix.DriveDir('C') / name) << "partial";
+  std::ofstream(prefix.DriveDir('C') / dead) << "partial";
+
+  const std::byte contents[] = {std::byte{1}, std::byte{2}};
+  ASSERT_EQ(WriteHostFileAtomically(target, contents), 0u);
+  EXPECT_FALSE(fs::exists(prefix.DriveDir('C') / dead));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(prefix.DriveDir('C') / name)) << name;
+  EXPECT_EQ(fs::file_size(target), 2u);
+  // The writer's own temporary is gone once the file is in place.
+  size_t temporaries = 0;
+  for (const auto& entry : fs::directory_iterator(prefix.DriveDir('C')))
+    if (entry.path().filename().string().find(":tmp.") != std::string::npos) ++temporaries;
+  EXPECT_EQ(temporaries, kept.size());
+}
+
+}  // namespace
+}  // namespace os2::dos

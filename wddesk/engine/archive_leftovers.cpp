@@ -1,0 +1,242 @@
+#include "archive_leftovers.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive_set_format.h"
+#include "archive_store.h"
+#include "directory_listing.h"
+#include "dos/dos.h"
+#include "dos/paths.h"
+#include "path_names.h"
+#include "settings/workplace_settings.h"
+
+namespace wddesk {
+namespace {
+
+constexpr ULONG kAnyFile = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+constexpr std::time_t kOneDay = 24 * 60 * 60;
+constexpr std::time_t kEmptyOwnerGrace = 60;
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "?";
+  return name;
+}
+
+std::time_t SecondsOf(const FDATE& date, const FTIME& time) {
+  std::tm parts{};
+  parts.tm_year = date.year + 80;
+  parts.tm_mon = date.month - 1;
+  parts.tm_mday = date.day;
+  parts.tm_hour = time.hours;
+  parts.tm_min = time.minutes;
+  parts.tm_sec = time.twosecs * 2;
+  parts.tm_isdst = -1;
+  return std::mktime(&parts);
+}
+
+std::time_t Now() {
+  DATETIME now{};
+  DosGetDateTime(&now);
+  std::tm parts{};
+  parts.tm_year = now.year - 1900;
+  parts.tm_mon = now.month - 1;
+  parts.tm_mday = now.day;
+  parts.tm_hour = now.hours;
+  parts.tm_min = now.minutes;
+  parts.tm_sec = now.seconds;
+  parts.tm_isdst = -1;
+  return std::mktime(&parts);
+}
+
+bool OlderThan(const FILEFINDBUF4& entry, std::time_t seconds) {
+  return Now() - SecondsOf(entry.fdateLastWrite, entry.ftimeLastWrite) >= seconds;
+}
+
+bool DayOld(const FILEFINDBUF4& entry) { return OlderThan(entry, kOneDay); }
+
+}  // namespace
+
+std::string ReadSetOwner(std::string_view ownerFile) {
+  HFILE file = 0;
+  ULONG action = 0;
+  if (DosOpen(ownerFile, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+              OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT))
+    return {};
+  char text[320] = {};
+  ULONG read = 0;
+  DosRead(file, text, sizeof text - 1, &read);
+  DosClose(file);
+  std::string owner(text, read);
+  while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
+  return owner;
+}
+
+namespace {
+
+// The full paths of the files matching a pattern of the location, with
+// their find entries' size and write time.
+struct Listed {
+  std::string path;
+  FILEFINDBUF4 entry;
+};
+std::vector<Listed> ListLocation(std::string_view location, std::string_view pattern) {
+  std::vector<Listed> found;
+  DirectoryListing listing(JoinPath(location, pattern), kAnyFile);
+  ListedEntry entry;
+  while (listing.Next(entry)) found.push_back({JoinPath(location, entry.name()), *entry.entry});
+  return found;
+}
+
+// One listing of the location (a shared folder may hold many thousands of
+// files), sorted by kind.
+struct LocationFiles {
+  std::vector<Listed> owners, controls, scripts, dataFiles;
+  std::set<std::string> names;  // every name listed, in upper case
+
+  bool Has(std::string_view path) const {
+    return names.count(os2::dos::UpperName(path.substr(path.find_last_of('\\') + 1))) != 0;
+  }
+};
+
+LocationFiles ListSetFiles(std::string_view location) {
+  LocationFiles files;
+  for (Listed& listed : ListLocation(location, "*.*")) {
+    const std::string name = os2::dos::UpperName(listed.path.substr(listed.path.find_last_of('\\') + 1));
+    files.names.insert(name);
+    const std::string_view extension = std::string_view(name).substr(name.find_last_of('.') + 1);
+    if (extension == "$OW") files.owners.push_back(std::move(listed));
+    else if (extension == "CTL") files.controls.push_back(std::move(listed));
+    else if (extension == "CMD") files.scripts.push_back(std::move(listed));
+    else if (extension == "DAT") files.dataFiles.push_back(std::move(listed));
+  }
+  return files;
+}
+
+std::string ControlFileOf(std::string_view path) {
+  std::string control(path);
+  control.replace(control.size() - 3, 3, "CTL");
+  return control;
+}
+
+// An owner file names its writer the moment after it is made; one still
+// empty a minute later was left by a writer killed in between.
+bool WriterIsGone(const Listed& owner) {
+  const std::string text = ReadSetOwner(owner.path);
+  if (text.empty()) return owner.entry.cbFile == 0 && OlderThan(owner.entry, kEmptyOwnerGrace);
+  return OwnerIsGone(text);
+}
+
+// Unfinished sets this station's dead processes left, and owner files of
+// sets they published.
+void ClearOwnSets(const LocationFiles& files) {
+  for (const Listed& owner : files.owners) {
+    if (!WriterIsGone(owner)) continue;
+    const std::string control = ControlFileOf(owner.path);
+    FILESTATUS3 status{};
+    const bool published = DosQueryPathInfo(control, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+                           IsFinishedSet(control, status.cbFile);
+    if (published)
+      DosDelete(owner.path);
+    else
+      DeleteSetFiles(control, SetClaim::Held);
+  }
+}
+
+// Placeholders and restore scripts no live writer can still be busy with.
+void ClearStalePlaceholders(const LocationFiles& files) {
+  for (const Listed& control : files.controls) {
+    if (control.entry.cbFile != 0 || !DayOld(control.entry)) continue;
+    if (files.Has(OwnerFilePath(control.path)) || files.Has(WorkingControlFilePath(control.path))) continue;
+    DeleteSetFiles(control.path, SetClaim::Take);
+  }
+  for (const Listed& script : files.scripts)
+    if (DayOld(script.entry) && !files.Has(ControlFileOf(script.path))) DosDelete(script.path);
+}
+
+// The data files the listed control files name, read as they are now;
+// none when one of them cannot be read to its end (it may name any).
+std::optional<std::set<std::string>> NamedDataFiles(const LocationFiles& files) {
+  std::set<std::string> named;
+  for (const Listed& control : files.controls) {
+    HFILE file = 0;
+    ULONG action = 0;
+    const APIRET rc = DosOpen(control.path, &file, &action, 0, FILE_NORMAL,
+                              OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                              OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
+    if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted since, with its data files
+    if (rc != NO_ERROR) return std::nullopt;
+    ControlFileReader reader(file);
+    std::string line;
+    while (reader.ReadLine(line))
+      if (std::optional<std::string> name = DataFileOfLine(line)) named.insert(os2::dos::UpperName(*name));
+    const bool whole = reader.ReadError() == NO_ERROR;
+    DosClose(file);
+    if (!whole) return std::nullopt;
+  }
+  return named;
+}
+
+// A data file is only ever made while its set's working file is there, so
+// with none there after the listing, every data file listed belongs to a
+// set whose control file was listed too, or to none.
+void ClearUnnamedDataFiles(std::string_view location, const LocationFiles& files) {
+  if (files.dataFiles.empty() || !ListLocation(location, "R*.$CT").empty()) return;
+  const std::optional<std::set<std::string>> named = NamedDataFiles(files);
+  if (!named) return;
+  for (const Listed& data : files.dataFiles) {
+    if (named->count(os2::dos::UpperName(data.path.substr(data.path.find_last_of('\\') + 1)))) continue;
+    FILESTATUS3 clear{};
+    DosSetPathInfo(data.path, FIL_STANDARD, &clear, sizeof clear, 0);
+    DosDelete(data.path);
+  }
+}
+
+}  // namespace
+
+std::string ThisSetOwner() { return HostName() + " " + std::to_string(getpid()); }
+
+bool OwnerIsGone(std::string_view owner) {
+  const size_t blank = owner.rfind(' ');
+  if (blank == std::string_view::npos || owner.substr(0, blank) != HostName()) return false;
+  const std::string digits(owner.substr(blank + 1));
+  char* end = nullptr;
+  const long pid = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || pid <= 0) return false;
+  if (pid == getpid()) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+APIRET WriteSetOwner(std::string_view controlFile) {
+  const std::string owner = ThisSetOwner() + "\r\n";
+  HFILE file = 0;
+  ULONG action = 0;
+  if (APIRET rc = DosOpen(OwnerFilePath(controlFile), &file, &action, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
+                          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT))
+    return rc;
+  ULONG written = 0;
+  APIRET rc = DosWrite(file, owner.data(), static_cast<ULONG>(owner.size()), &written);
+  if (APIRET closed = DosClose(file); rc == NO_ERROR) rc = closed;
+  return rc;
+}
+
+void ClearArchiveLeftovers(WorkplaceSettings& settings) {
+  const std::string location = settings.ArchiveLocation().value_or("");
+  if (location.empty()) return;
+  const LocationFiles files = ListSetFiles(location);
+  ClearOwnSets(files);
+  ClearStalePlaceholders(files);
+  ClearUnnamedDataFiles(location, files);
+}
+
+}  // namespace wddesk
