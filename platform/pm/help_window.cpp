@@ -75,7 +75,9 @@ HelpWindow::HelpWindow(const HelpLibrary& library, std::function<void(USHORT pan
   panelView_->setOpenLinks(false);
   tabs_->addTab(contents_, QStringLiteral("Contents"));
   tabs_->addTab(index_, QStringLiteral("Index"));
-  tabs_->addTab(panelView_, QString());
+  // Until a panel is asked for, its tab says what it will hold and cannot be chosen.
+  tabs_->addTab(panelView_, QStringLiteral("Panel"));
+  tabs_->setTabEnabled(2, false);
   layout->addWidget(tabs_);
   FillContents(library);
   FillIndex(library);
@@ -144,6 +146,7 @@ void HelpWindow::ShowPanel(const HelpPanel& panel, bool showId) {
   QString label = QtPlainText(panel.title);
   if (showId) label = QString::number(panel.id) + QStringLiteral(" - ") + label;
   tabs_->setTabText(2, label);
+  tabs_->setTabEnabled(2, true);
   Present(2, HelpView::Panel);
 }
 
@@ -152,6 +155,7 @@ void HelpWindow::ShowUsingHelp() {
   panelView_->setHtml(QString::fromLatin1(kUsingHelpText));
   panelView_->setProperty("panel", 0u);
   tabs_->setTabText(2, QStringLiteral("Using help"));
+  tabs_->setTabEnabled(2, true);
   Present(2, HelpView::UsingHelp);
 }
 
