@@ -7,6 +7,8 @@
 
 #include "common/suite_profile.h"
 #include "dos/dos.h"
+#include "dos/resources.h"
+#include "pm/pmbase.h"
 #include "manager_fixture.h"
 #include "wdobjcls/ksobjman.h"
 #include "wdobjcls/manager_calls.h"
@@ -63,6 +65,24 @@ TEST_F(ManagerTest, BadVersionsBuildNoClass) {
   EXPECT_EQ(newClass(1, 3), nullptr);
   EXPECT_NE(newClass(0, 0), nullptr);
   EXPECT_NE(newClass(1, 2), nullptr);
+}
+
+TEST_F(ManagerTest, TheModulesStringsLoadByItsHandle) {
+  ASSERT_NE(Manager(), nullptr);
+  HMODULE module = 0;
+  ASSERT_EQ(DosQueryModuleHandle(kModulePath, &module), 0u);
+  char text[200] = "unchanged";
+  EXPECT_EQ(WinLoadString(0, module, 9999, sizeof text, text), 0);
+  EXPECT_STREQ(text, "unchanged");
+  EXPECT_EQ(WinLoadString(0, module, 142, sizeof text, text), 79);
+  EXPECT_STREQ(text, "The file exists.  Do you want to append to it? Answer NO to overwrite the file.");
+  char small[6];
+  EXPECT_EQ(WinLoadString(0, module, 128, sizeof small, small), 5);
+  EXPECT_STREQ(small, "Objec");
+  const void* menu = nullptr;
+  EXPECT_EQ(DosGetResource(module, RT_MENU, 25863, &menu), 0u);
+  EXPECT_NE(std::string(static_cast<const char*>(menu)).find("Se~lector"), std::string::npos);
+  EXPECT_EQ(DosGetResource(module, RT_DIALOG, 1, &menu), 1814u);
 }
 
 TEST_F(ManagerTest, NewManagerTakesTheProfileDefaultsOrTheBootRoot) {
