@@ -1,6 +1,10 @@
 #include "common/shared_log.h"
 
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <random>
+#include <thread>
 #include <new>
 #include <string>
 
@@ -33,11 +37,22 @@ static DATETIME Now(const LogSeam& seam) {
   return now;
 }
 
+// 64 ms on average, a few ms either way: two writers whose opens met and
+// both failed (each sees the other's share lock) must not retry in step
+// for ever.
+static ULONG PauseLength() {
+  static thread_local std::minstd_rand random(static_cast<unsigned>(
+      std::hash<std::thread::id>{}(std::this_thread::get_id()) ^
+      static_cast<size_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
+  constexpr ULONG kSpread = 4;
+  return kLogRetryPause - kSpread + static_cast<ULONG>(random() % (2 * kSpread + 1));
+}
+
 static void Pause(const LogSeam& seam, ULONG attempt) {
   if (seam.pause)
     seam.pause(attempt);
   else
-    DosSleep(kLogRetryPause);
+    DosSleep(PauseLength());
 }
 
 // Errors no retry can mend: the record is dropped at once.
@@ -86,11 +101,10 @@ static APIRET OpenDenyWrite(std::string_view logFile, HFILE& file) {
 }
 
 // Seek to the end, one write, close. A write that stops short means the
-// medium is full.
-static APIRET AppendRecord(HFILE file, std::string_view record) {
+// medium is full. `start` is where the record went: the log's length before it.
+static APIRET AppendRecord(HFILE file, std::string_view record, ULONG& start) {
   OpenLog log(file);
-  ULONG position = 0;
-  if (APIRET rc = DosSetFilePtr(log.handle(), 0, FILE_END, &position); rc != NO_ERROR) return rc;
+  if (APIRET rc = DosSetFilePtr(log.handle(), 0, FILE_END, &start); rc != NO_ERROR) return rc;
   ULONG written = 0;
   const ULONG length = static_cast<ULONG>(record.size());
   if (APIRET rc = DosWrite(log.handle(), record.data(), length, &written); rc != NO_ERROR) return rc;
@@ -98,16 +112,43 @@ static APIRET AppendRecord(HFILE file, std::string_view record) {
   return log.Close();
 }
 
+// Where this thread's last record to a log ended: a log that has grown past
+// it since has another writer. A hint only; a log moved or emptied meanwhile
+// costs at most one pause.
+struct LastRecord {
+  std::string logFile;
+  ULONG end = 0;
+};
+static thread_local LastRecord lastRecord;
+
+static bool AnotherWriterCameBetween(std::string_view logFile, ULONG start) {
+  return start != 0 && lastRecord.logFile == logFile && lastRecord.end != start;
+}
+
+static void RememberRecord(std::string_view logFile, ULONG start, size_t length) {
+  lastRecord.logFile.assign(logFile);
+  lastRecord.end = start + static_cast<ULONG>(length);
+}
+
+// A busy file is retried after a pause. After its record a writer pauses
+// once more only when it had to wait or another writer's record came in
+// since its own last one (the header gives the rule).
 static APIRET AppendWithRetries(std::string_view logFile, std::string_view record, ULONG attempts,
                                 RecordKind kind, const LogSeam& seam) {
   for (ULONG attempt = 1; attempt <= attempts; ++attempt) {
     HFILE file = 0;
     const APIRET opened = OpenDenyWrite(logFile, file);
     if (IsFinalError(opened, kind)) return opened;
-    const bool written = opened == NO_ERROR;
-    const APIRET rc = written ? AppendRecord(file, record) : opened;
-    Pause(seam, attempt);
-    if (written) return rc;
+    if (opened != NO_ERROR) {
+      Pause(seam, attempt);
+      continue;
+    }
+    ULONG start = 0;
+    const APIRET rc = AppendRecord(file, record, start);
+    const bool crowded = attempt > 1 || AnotherWriterCameBetween(logFile, start);
+    if (rc == NO_ERROR) RememberRecord(logFile, start, record.size());
+    if (crowded) Pause(seam, attempt);
+    return rc;
   }
   return ERROR_TIMEOUT;
 }

@@ -12,6 +12,16 @@
 // record at once. Records of different writers never mix; their order in
 // the file is the order in which they got the file.
 //
+// Taking turns: a writer pauses about 64 ms after every attempt that found
+// the file busy (a few ms more or less at random, so two writers whose opens
+// met do not meet again on every retry). After writing a record it pauses
+// once more only when it is not alone: when it had to wait for the file, or
+// when the log grew since this thread's own last record to it (another
+// writer, here or on another station, came in between). A writer alone on
+// its log therefore never sleeps, and writers in a crowd fall back to one
+// record per 64 ms each, so the file is mostly free and a waiting writer
+// gets it within a few of its attempts: none starves while the others run.
+//
 // Records (each begins with its line end; the file ends without one):
 //   line:   CR LF <time stamp> "," <station> ",," <text>
 //           CR LF <time stamp> ",,," <text>            (no station name)
@@ -33,7 +43,7 @@
 
 namespace common {
 
-inline constexpr ULONG kLogRetryPause = 64;    // ms after every attempt
+inline constexpr ULONG kLogRetryPause = 64;    // ms after a busy attempt (and its turn)
 inline constexpr ULONG kLogBannerAttempts = 78;  // about five seconds
 inline constexpr ULONG kLogLineTimeout = 1000;   // what WDDESK passes: 15 attempts
 
@@ -48,7 +58,7 @@ APIRET WriteLogLine(std::string_view logFile, std::string_view stationName, std:
 // attempts; results as WriteLogLine.
 APIRET WriteLogBanner(std::string_view logFile, std::string_view text);
 
-// Test seam: the pause after each attempt (given the attempt's number,
+// Test seam: each pause (given the number of the attempt it follows,
 // counted from 1) and the clock of the time stamp. Empty functions mean
 // DosSleep(64) and DosGetDateTime. Set it while no record is being written.
 struct LogSeam {

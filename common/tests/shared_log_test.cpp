@@ -166,7 +166,22 @@ TEST_F(SharedLogTest, RecordsAsBytes) {
             "\r\n1996-05-31  14:03:07   ,KS01,,Backup started"
             "\r\n\r\n**** 1996-05-31  14:03:07    ****\r\nRunning C:\\KSY\\OBJECTS.OMF\r\n"
             "\r\n1996-05-31  14:03:07   ,KS01,,");
-  EXPECT_EQ(pauses, 4u);  // one pause after every attempt, also a successful one
+  EXPECT_EQ(pauses, 0u);  // a writer alone on its log never waits
+}
+
+// A writer steps back after its record once another writer's record came in
+// since its own last one; alone again, it no longer does.
+TEST_F(SharedLogTest, AWriterPausesOnlyWhenAnotherCameBetween) {
+  ASSERT_EQ(WriteLogLine(kLog, "", "mine", kLogLineTimeout), NO_ERROR);
+  ASSERT_EQ(WriteLogLine(kLog, "", "mine", kLogLineTimeout), NO_ERROR);
+  EXPECT_EQ(pauses, 0u);
+  std::thread other([] { WriteLogLine(kLog, "", "theirs", kLogLineTimeout); });
+  other.join();
+  EXPECT_EQ(pauses, 0u);  // the other thread's first record to it
+  ASSERT_EQ(WriteLogLine(kLog, "", "mine", kLogLineTimeout), NO_ERROR);
+  EXPECT_EQ(pauses, 1u);
+  ASSERT_EQ(WriteLogLine(kLog, "", "mine", kLogLineTimeout), NO_ERROR);
+  EXPECT_EQ(pauses, 1u);
 }
 
 TEST_F(SharedLogTest, BannerAsFirstRecordOfANewFile) {
@@ -341,6 +356,8 @@ TEST_F(SharedLogTest, WritersRacingToCreateTheLogLoseNothing) {
   }
 }
 
+// With WDDESK's time-out of 15 attempts, so a writer shut out for about a
+// second while the others run on fails its line.
 TEST_F(SharedLogTest, SixteenProcessesAppendingAtOnce) {
   // The log does not exist yet: the writers race to create it, too.
   constexpr int kProcesses = 16;
@@ -348,7 +365,8 @@ TEST_F(SharedLogTest, SixteenProcessesAppendingAtOnce) {
   std::vector<std::unique_ptr<HelperProcess>> writers;
   for (int writer = 0; writer < kProcesses; ++writer) {
     writers.push_back(std::make_unique<HelperProcess>(std::vector<std::string>{
-        "append", kLog, "ST", std::to_string(writer), std::to_string(kLines), "60000"}));
+        "append", kLog, "ST", std::to_string(writer), std::to_string(kLines),
+        std::to_string(kLogLineTimeout)}));
     ASSERT_TRUE(writers.back()->started());
   }
   for (auto& writer : writers) {

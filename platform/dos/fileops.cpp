@@ -27,11 +27,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
 
+#include "codepage.h"
 #include "companion.h"
 #include "dos.h"
 #include "errors.h"
@@ -197,20 +199,24 @@ using ExistingNames = std::unordered_map<std::string, std::string>;
 
 static ExistingNames ExistingEntries(const fs::path& dir, FileSystemType type) {
   ExistingNames existing;
-  for (std::string& name : VisibleEntries(dir, type)) existing.emplace(UpperName(name), std::move(name));
+  for (std::string& name : VisibleEntries(dir, type))
+    existing.emplace(UpperName(Os2FormOfHostName(name).value_or(name)), std::move(name));
   return existing;
 }
 
-// The target of `name` inside `dir`: the entry already there under any
-// case, else a new name (upper case on FAT).
-static APIRET ChildTarget(const CopyTarget& dir, const ExistingNames& existing, const std::string& name,
+// The target of host name `hostName` inside `dir`: the entry already there
+// under any case, else a new name (upper case on FAT).
+static APIRET ChildTarget(const CopyTarget& dir, const ExistingNames& existing, const std::string& hostName,
                           CopyTarget& child) {
-  if (APIRET rc = CheckName(name, dir.drive->type)) return rc;
+  const std::optional<std::string> name = Os2FormOfHostName(hostName);
+  if (!name) return ERROR_INVALID_NAME;
+  if (APIRET rc = CheckName(*name, dir.drive->type)) return rc;
   child = CopyTarget{};
   child.drive = dir.drive;
-  auto found = existing.find(UpperName(name));
+  auto found = existing.find(UpperName(*name));
   const bool fat = dir.drive->type == FileSystemType::FAT;
-  child.host = dir.host / (found != existing.end() ? found->second : fat ? UpperName(name) : name);
+  const std::string newName = fat ? HostFormOfOs2Name(UpperName(*name)).value_or(hostName) : hostName;
+  child.host = dir.host / (found != existing.end() ? found->second : newName);
   struct stat info {};
   child.exists = found != existing.end() && ::stat(child.host.c_str(), &info) == 0;
   child.isDirectory = child.exists && S_ISDIR(info.st_mode);
@@ -282,7 +288,7 @@ static fs::path MoveTargetHost(const ResolvedPath& to, std::string_view newName)
   std::string_view given = LastComponent(newName);
   if (!to.exists || !NamesEqual(given, to.Name())) return to.host;
   std::string name = to.driveConfig->type == FileSystemType::FAT ? UpperName(given) : std::string(given);
-  return to.HostParent() / name;
+  return to.HostParent() / HostFormOfOs2Name(name).value_or(name);
 }
 
 // --- Deleting directories ---------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <set>
 #include <vector>
 
+#include "codepage.h"
 #include "companion.h"
 #include "dos.h"
 #include "errors.h"
@@ -131,9 +132,10 @@ static void ReadHostNames(const fs::path& dir, std::vector<std::string>& names,
   ::closedir(handle);
 }
 
-static bool MakeEntry(const fs::path& dir, const std::string& name, bool hasCompanion, FoundEntry& entry) {
+static bool MakeEntry(const fs::path& dir, const std::string& hostName, const std::string& name,
+                      bool hasCompanion, FoundEntry& entry) {
   entry.name = name;
-  entry.host = dir / name;
+  entry.host = dir / hostName;
   if (::stat(entry.host.c_str(), &entry.info) != 0) return false;
   const bool directory = S_ISDIR(entry.info.st_mode);
   entry.hasCompanion = hasCompanion;
@@ -168,10 +170,12 @@ static std::vector<FoundEntry> ListMatches(const ResolvedPath& spec, ULONG mask)
   ReadHostNames(dir, names, withCompanion);
 
   std::vector<FoundEntry> found;
-  for (const std::string& name : names) {
-    if (!IsVisibleHostName(name, spec.driveConfig->type) || !MatchWildcard(pattern, name)) continue;
+  for (const std::string& hostName : names) {
+    if (!IsVisibleHostName(hostName, spec.driveConfig->type)) continue;
+    const std::string name = Os2FormOfHostName(hostName).value_or(hostName);
+    if (!MatchWildcard(pattern, name)) continue;
     FoundEntry entry;
-    if (!MakeEntry(dir, name, withCompanion.count(name) != 0, entry)) continue;
+    if (!MakeEntry(dir, hostName, name, withCompanion.count(hostName) != 0, entry)) continue;
     if (filter.Accepts(entry.attributes)) found.push_back(std::move(entry));
   }
   std::sort(found.begin(), found.end(), CaseInsensitiveLess);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "codepage.h"
 #include "dos.h"
 #include "errors.h"
 #include "os2err.h"
@@ -22,16 +23,16 @@ static char UpperChar(char c) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = UpperChar(c);
-  return upper;
-}
+// By the code page's case rules (codepage.h), so "MÜLLER" is "Müller".
+std::string UpperName(std::string_view name) { return UpperOs2Name(name, CurrentCodePage()); }
 
 bool NamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) == UpperChar(b[i])) continue;
+    if (static_cast<unsigned char>(a[i]) < 0x80 && static_cast<unsigned char>(b[i]) < 0x80) return false;
+    return UpperName(a) == UpperName(b);
+  }
   return true;
 }
 
@@ -84,10 +85,16 @@ APIRET CheckName(std::string_view name, FileSystemType type, NameUse use) {
 
 bool IsVisibleHostName(std::string_view hostName, FileSystemType type) {
   if (hostName == "." || hostName == "..") return false;
-  if (CheckName(hostName, type) != NO_ERROR) return false;
+  std::optional<std::string> name = Os2FormOfHostName(hostName);  // none: no form in the code page
+  if (!name || CheckName(*name, type) != NO_ERROR) return false;
   // A FAT drive shows only what it could have stored: upper case names.
-  if (type == FileSystemType::FAT) return UpperName(hostName) == hostName;
+  if (type == FileSystemType::FAT) return UpperName(*name) == *name;
   return true;
+}
+
+// The key of a visible host name in a listing: its OS/2 form in upper case.
+static std::string ListingKeyOfHostName(std::string_view hostName) {
+  return UpperName(Os2FormOfHostName(hostName).value_or(std::string(hostName)));
 }
 
 std::string ResolvedPath::Os2Path() const {
@@ -275,7 +282,7 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
   while (dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
     if (!IsVisibleHostName(name, type)) continue;
-    listing.byUpperName.emplace(UpperName(name), std::string(name));
+    listing.byUpperName.emplace(ListingKeyOfHostName(name), std::string(name));
   }
   ::closedir(handle);
   return true;
@@ -298,8 +305,8 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
     it->second.modified = info.st_mtim;
     if (!IsVisibleHostName(name, type)) continue;
     if (added)
-      it->second.byUpperName.emplace(UpperName(name), name);
-    else if (auto entry = it->second.byUpperName.find(UpperName(name));
+      it->second.byUpperName.emplace(ListingKeyOfHostName(name), name);
+    else if (auto entry = it->second.byUpperName.find(ListingKeyOfHostName(name));
              entry != it->second.byUpperName.end() && entry->second == name)
       it->second.byUpperName.erase(entry);
   }
@@ -327,13 +334,16 @@ void DropStaleListings(const fs::path& dir) {
 void NoteHostEntryAdded(const fs::path& hostObject) { NoteHostChange(hostObject, true); }
 void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObject, false); }
 
-// The name of `wanted` in host directory `dir`: the exact name when it
-// exists, else a visible entry equal to it without regard to case.
+// The host name of OS/2 name `wanted` in host directory `dir`: its own host
+// form when that exists, else a visible entry equal to it without regard
+// to case.
 static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSystemType type,
                           std::string& found, struct stat& info) {
-  fs::path exact = dir / wanted;
-  if (::stat(exact.c_str(), &info) == 0 && IsVisibleHostName(wanted, type)) {
-    found = wanted;
+  std::optional<std::string> hostForm = HostFormOfOs2Name(wanted);
+  if (!hostForm) return false;
+  fs::path exact = dir / *hostForm;
+  if (::stat(exact.c_str(), &info) == 0 && IsVisibleHostName(*hostForm, type)) {
+    found = *hostForm;
     return true;
   }
   struct stat dirInfo {};
@@ -388,13 +398,15 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
     if (!wild && FindHostEntry(host, components[i], type, found, info)) {
       if (!last && !S_ISDIR(info.st_mode)) return ERROR_PATH_NOT_FOUND;
       host /= found;
-      out.components.push_back(found);
+      out.components.push_back(Os2FormOfHostName(found).value_or(found));
       out.isDirectory = S_ISDIR(info.st_mode);
       continue;
     }
     if (!last) return ERROR_PATH_NOT_FOUND;
     std::string name = type == FileSystemType::FAT ? UpperName(components[i]) : components[i];
-    host /= name;
+    std::optional<std::string> hostName = HostFormOfOs2Name(name);
+    if (!hostName) return ERROR_INVALID_NAME;  // a byte the code page leaves undefined
+    host /= *hostName;
     out.components.push_back(name);
     out.exists = false;
     out.isDirectory = false;
@@ -441,8 +453,10 @@ std::string Os2PathOfHost(const fs::path& host) {
     bool first = true;
     for (const auto& part : relative) {
       if (part == ".") continue;
+      std::optional<std::string> name = Os2FormOfHostName(part.string());
+      if (!name) return {};  // a name the code page cannot show: invisible
       if (!first) os2 += '\\';
-      os2 += part.string();
+      os2 += *name;
       first = false;
     }
     return os2;
@@ -474,7 +488,8 @@ static bool MatchFrom(std::string_view pattern, std::string_view name) {
       // "NAME" matches "NAME.*" and "NAME.???": the extension may be empty.
       return pattern.find_first_not_of("*?", 1) == std::string_view::npos;
     }
-    if (name.empty() || UpperChar(p) != UpperChar(name.front())) return false;
+    if (name.empty() || UpperOs2Char(p, CurrentCodePage()) != UpperOs2Char(name.front(), CurrentCodePage()))
+      return false;
     pattern.remove_prefix(1);
     name.remove_prefix(1);
   }

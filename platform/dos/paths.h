@@ -1,8 +1,10 @@
 // OS/2 paths on the host. A path names a drive letter, a directory chain and
-// a name; components are compared without regard to case (ASCII letters;
-// other bytes exactly). HPFS and JFS keep the case a name was created with,
-// FAT stores upper case and takes only 8.3 names. Host names that are no
-// valid OS/2 names (the EA companions among them) are invisible.
+// a name; components are compared without regard to case, by the code
+// page's case rules. OS/2 names are in the machine's code page, host names
+// in UTF-8 (codepage.h converts). HPFS and JFS keep the case a name was
+// created with, FAT stores upper case and takes only 8.3 names. Host names
+// that are no valid OS/2 names (the EA companions among them) or have no
+// form in the code page are invisible.
 #pragma once
 
 #include <filesystem>

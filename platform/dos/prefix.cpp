@@ -8,8 +8,11 @@
 #include <sstream>
 
 #include "atomic_file.h"
+#include "codepage.h"
+#include "error_names.h"
 #include "os2err.h"
 #include "provision.h"
+#include "system_conf.h"
 
 namespace os2::dos {
 namespace fs = std::filesystem;
@@ -49,7 +52,7 @@ const DriveConfig* SystemConfig::Drive(char letter) const {
 
 fs::path PrefixDirectory() {
   if (const char* explicitPrefix = std::getenv("OS2_PREFIX"); explicitPrefix && *explicitPrefix)
-    return fs::absolute(explicitPrefix);
+    return explicitPrefix;
   fs::path data;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
     data = xdg;
@@ -75,144 +78,39 @@ SystemConfig DefaultSystemConfig(const fs::path& prefix) {
   return config;
 }
 
-static std::string Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-static bool ParseBool(std::string_view value) {
-  std::string v = Trim(value);
-  for (char& ch : v) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return v == "yes" || v == "true" || v == "1" || v == "on";
-}
-
-static char FirstChar(std::string_view value, char fallback) {
-  return value.empty() ? fallback : value.front();
-}
-
-// One "drive.X" or "drive.X.field" key.
-static bool ApplyDriveKey(SystemConfig& config, const fs::path& prefix, std::string_view key,
-                          const std::string& value) {
-  if (key.size() < 7 || key.substr(0, 6) != "drive." || !std::isalpha(static_cast<unsigned char>(key[6])))
-    return false;
-  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key[6])));
-  DriveConfig& drive = config.drives[letter];
-  std::string_view field = key.size() > 8 && key[7] == '.' ? key.substr(8) : std::string_view{};
-  if (key.size() == 7) {
-    fs::path host = value;
-    drive.hostDir = host.is_absolute() ? host : prefix / host;
-  } else if (field == "type") {
-    drive.type = ParseFileSystemName(value).value_or(FileSystemType::HPFS);
-  } else if (field == "remote") {
-    drive.remote = ParseBool(value);
-  } else if (field == "not_ready") {
-    drive.notReady = ParseBool(value);
-  } else if (field == "write_protected") {
-    drive.writeProtected = ParseBool(value);
-  } else if (field == "capacity") {
-    drive.capacity = std::strtoull(value.c_str(), nullptr, 10);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-static void ApplyKey(SystemConfig& config, const fs::path& prefix, const std::string& key,
-                     const std::string& value) {
-  if (key == "boot_drive") {
-    config.bootDrive = static_cast<char>(std::toupper(static_cast<unsigned char>(FirstChar(value, 'C'))));
-  } else if (key == "version") {
-    unsigned major = 20, minor = 45;
-    std::sscanf(value.c_str(), "%u.%u", &major, &minor);
-    config.versionMajor = major;
-    config.versionMinor = minor;
-  } else if (key == "codepage") {
-    config.codepage = static_cast<ULONG>(std::strtoul(value.c_str(), nullptr, 10));
-  } else if (key == "shell") {
-    config.shellRunning = value != "down";
-  } else if (key == "country") {
-    config.country.country = static_cast<ULONG>(std::strtoul(value.c_str(), nullptr, 10));
-  } else if (key == "date_order") {
-    config.country.dateOrder = value == "DMY" ? DateOrder::DMY : value == "YMD" ? DateOrder::YMD : DateOrder::MDY;
-  } else if (key == "date_separator") {
-    config.country.dateSeparator = FirstChar(value, '/');
-  } else if (key == "time_24h") {
-    config.country.clock24 = ParseBool(value);
-  } else if (key == "time_separator") {
-    config.country.timeSeparator = FirstChar(value, ':');
-  } else if (!ApplyDriveKey(config, prefix, key, value)) {
-    config.otherKeys[key] = value;
-  }
-}
-
-APIRET LoadSystemConfig(const fs::path& prefix, SystemConfig& config) {
-  std::ifstream in(SystemConfigPath(prefix));
+APIRET LoadSystemConfig(const fs::path& prefix, SystemConfig& config, std::vector<ConfigProblem>* problems) {
+  std::ifstream in(SystemConfigPath(prefix), std::ios::binary);
   if (!in) return ERROR_FILE_NOT_FOUND;
-  config = SystemConfig{};
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string text = Trim(line);
-    if (text.empty() || text[0] == '#') continue;
-    size_t eq = text.find('=');
-    if (eq == std::string::npos) continue;
-    ApplyKey(config, prefix, Trim(std::string_view(text).substr(0, eq)),
-             Trim(std::string_view(text).substr(eq + 1)));
-  }
-  return NO_ERROR;
-}
-
-static const char* DateOrderName(DateOrder order) {
-  switch (order) {
-    case DateOrder::DMY: return "DMY";
-    case DateOrder::YMD: return "YMD";
-    case DateOrder::MDY: break;
-  }
-  return "MDY";
-}
-
-// Drive folders below the prefix are written relative to it, so a prefix
-// can be moved as a whole.
-static std::string DriveDirText(const fs::path& prefix, const fs::path& hostDir) {
-  fs::path relative = hostDir.lexically_relative(prefix);
-  if (!relative.empty() && *relative.begin() != "..") return relative.string();
-  return hostDir.string();
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<ConfigProblem> found;
+  ParseSystemConfig(text.str(), prefix, config, found);
+  const bool bad = HasConfigError(found);
+  if (problems) *problems = std::move(found);
+  return bad ? ERROR_BAD_FORMAT : NO_ERROR;
 }
 
 APIRET SaveSystemConfig(const fs::path& prefix, const SystemConfig& config) {
-  std::ostringstream out;
-  out << "# The emulated OS/2 system of this prefix (see os2ctl).\n"
-      << "boot_drive = " << config.bootDrive << "\n"
-      << "version = " << config.versionMajor << "." << config.versionMinor << "\n"
-      << "codepage = " << config.codepage << "\n"
-      << "shell = " << (config.shellRunning ? "running" : "down") << "\n"
-      << "country = " << config.country.country << "\n"
-      << "date_order = " << DateOrderName(config.country.dateOrder) << "\n"
-      << "date_separator = " << config.country.dateSeparator << "\n"
-      << "time_24h = " << (config.country.clock24 ? "yes" : "no") << "\n"
-      << "time_separator = " << config.country.timeSeparator << "\n";
-  for (const auto& [letter, drive] : config.drives) {
-    out << "\ndrive." << letter << " = " << DriveDirText(prefix, drive.hostDir) << "\n"
-        << "drive." << letter << ".type = " << FileSystemName(drive.type) << "\n";
-    if (drive.remote) out << "drive." << letter << ".remote = yes\n";
-    if (drive.notReady) out << "drive." << letter << ".not_ready = yes\n";
-    if (drive.writeProtected) out << "drive." << letter << ".write_protected = yes\n";
-    if (drive.capacity) out << "drive." << letter << ".capacity = " << drive.capacity << "\n";
-  }
-  if (!config.otherKeys.empty()) out << "\n";
-  for (const auto& [key, value] : config.otherKeys) out << key << " = " << value << "\n";
-  std::string text = out.str();
+  const std::string text = FormatSystemConfig(prefix, config);
   std::error_code ec;
   fs::create_directories(prefix, ec);
   return WriteHostFileAtomically(SystemConfigPath(prefix),
                                  std::as_bytes(std::span(text.data(), text.size())));
 }
 
+std::string PrefixProblem() {
+  const char* explicitPrefix = std::getenv("OS2_PREFIX");
+  if (!explicitPrefix || !*explicitPrefix || fs::path(explicitPrefix).is_absolute()) return {};
+  return std::string("OS2_PREFIX=") + explicitPrefix +
+         " is a relative path; name the emulated system by its full path (it would move with the "
+         "working directory)";
+}
+
 namespace {
 struct SystemHolder {
   std::mutex mutex;
   bool loaded = false;
+  bool warned = false;  // the warnings of system.conf were shown
   std::shared_ptr<const SystemConfig> config;
   ProvisionHook hook = nullptr;
 };
@@ -222,9 +120,20 @@ SystemHolder& Holder() {
 }
 }  // namespace
 
-static std::shared_ptr<const SystemConfig> LoadConfigOf(const fs::path& prefix) {
+// Reads system.conf, its problems on stderr (warnings once a process).
+static std::shared_ptr<const SystemConfig> LoadConfigOf(const fs::path& prefix, bool& warned) {
   auto config = std::make_shared<SystemConfig>();
-  if (LoadSystemConfig(prefix, *config) != NO_ERROR) return nullptr;
+  std::vector<ConfigProblem> problems;
+  const APIRET rc = LoadSystemConfig(prefix, *config, &problems);
+  if (rc == ERROR_FILE_NOT_FOUND)
+    std::fprintf(stderr, "cannot read %s\n", SystemConfigPath(prefix).c_str());
+  for (const ConfigProblem& problem : problems) {
+    if (problem.kind == ConfigProblem::Kind::Warning && warned) continue;
+    std::fprintf(stderr, "%s\n", DescribeConfigProblem(SystemConfigPath(prefix), problem).c_str());
+  }
+  warned = true;
+  if (rc != NO_ERROR) return nullptr;
+  SetCurrentCodePage(config->codepage);
   return config;
 }
 
@@ -233,11 +142,14 @@ std::shared_ptr<const SystemConfig> CurrentSystem() {
   std::unique_lock lock(holder.mutex);
   if (holder.loaded) return holder.config;
   holder.loaded = true;
+  if (std::string problem = PrefixProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return nullptr;
+  }
   fs::path prefix = PrefixDirectory();
   std::error_code ec;
   if (fs::exists(SystemConfigPath(prefix), ec)) {
-    holder.config = LoadConfigOf(prefix);
-    if (!holder.config) std::fprintf(stderr, "cannot read %s\n", SystemConfigPath(prefix).c_str());
+    holder.config = LoadConfigOf(prefix, holder.warned);
     return holder.config;
   }
   if (PrefixIsExplicit()) {
@@ -248,10 +160,12 @@ std::shared_ptr<const SystemConfig> CurrentSystem() {
   // just works. The layers above finish it through the calls of this layer,
   // so the drive part must be in place (and loaded) before they run.
   if (APIRET rc = ProvisionPrefix(prefix); rc != NO_ERROR) {
-    std::fprintf(stderr, "cannot make the default system in %s (error %u)\n", prefix.c_str(), rc);
+    std::fprintf(stderr, "cannot make the default system in %s: %s\n", prefix.c_str(),
+                 DescribeError(rc).c_str());
     return nullptr;
   }
-  holder.config = LoadConfigOf(prefix);
+  std::fprintf(stderr, "made the emulated system in %s\n", prefix.c_str());
+  holder.config = LoadConfigOf(prefix, holder.warned);
   ProvisionHook hook = holder.hook;
   auto config = holder.config;
   lock.unlock();

@@ -1,23 +1,6 @@
 // The emulated machine ("prefix"): one host directory holding system.conf,
-// the state file and the drives, like a Wine prefix.
-//
-// system.conf is text, one "key = value" a line, "#" starts a comment:
-//   boot_drive = C
-//   version = 20.45
-//   codepage = 850
-//   shell = running            (or "down": object calls then fail)
-//   country = 1
-//   date_order = MDY           (MDY, DMY or YMD)
-//   date_separator = /
-//   time_24h = no
-//   time_separator = :
-//   drive.C = drives/C         (host folder; relative to the prefix)
-//   drive.C.type = HPFS        (HPFS, FAT or JFS)
-//   drive.C.remote = no        (yes: a LAN drive)
-//   drive.C.not_ready = no     (yes: every access fails with 21)
-//   drive.C.write_protected = no  (yes: every change fails with 19)
-//   drive.C.capacity = 0       (bytes; beyond them writes fail with 112; 0 none)
-// Unknown keys are kept when the file is rewritten.
+// the state file and the drives, like a Wine prefix. system.conf's text and
+// its keys: system_conf.h.
 #pragma once
 
 #include <array>
@@ -27,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os2def.h"
 
@@ -77,18 +61,28 @@ struct SystemConfig {
 // ${XDG_DATA_HOME:-$HOME/.local/share}/wendaro/os2.
 std::filesystem::path PrefixDirectory();
 bool PrefixIsExplicit();  // OS2_PREFIX is set
+// Why OS2_PREFIX cannot be used (a relative path, which would name another
+// system in every working directory); empty when it can.
+std::string PrefixProblem();
 
 std::filesystem::path SystemConfigPath(const std::filesystem::path& prefix);
 
-// Reads and writes system.conf. Save replaces the file atomically.
-APIRET LoadSystemConfig(const std::filesystem::path& prefix, SystemConfig& config);
+struct ConfigProblem;
+
+// Reads and writes system.conf. Load fails with ERROR_FILE_NOT_FOUND or, for
+// a value the file cannot hold, ERROR_BAD_FORMAT; `problems` receives every
+// error and warning. Save replaces the file atomically.
+APIRET LoadSystemConfig(const std::filesystem::path& prefix, SystemConfig& config,
+                        std::vector<ConfigProblem>* problems = nullptr);
 APIRET SaveSystemConfig(const std::filesystem::path& prefix, const SystemConfig& config);
 SystemConfig DefaultSystemConfig(const std::filesystem::path& prefix);
 
 // The configuration of this process's prefix, read on first use. A missing
-// default prefix is provisioned then (ProvisionSystem in provision.h); a
-// missing prefix named by OS2_PREFIX is an error (the calls then fail with
-// 15). Null when no prefix can be had, with the reason on stderr once.
+// default prefix is provisioned then (ProvisionSystem in provision.h), which
+// is said on stderr; a missing prefix named by OS2_PREFIX, a relative one
+// and a system.conf with a bad value are errors (the calls then fail with
+// 15). Null when no prefix can be had, with the reason on stderr; the
+// warnings of system.conf go there once a process.
 std::shared_ptr<const SystemConfig> CurrentSystem();
 // Rereads system.conf (after os2ctl drive, or a test that changed faults).
 void ReloadSystem();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/error_names.h"
 #include "dos/os2err.h"
 #include "dos/paths.h"
 #include "prf.h"
@@ -231,7 +232,8 @@ int BuildProfileFromScript(std::string_view profilePath, std::string_view script
   std::string profileName(profilePath);
   HINI profile = PrfOpenProfile(0, profileName.c_str());
   if (!profile) {
-    std::fprintf(stderr, "makeini: cannot open %s (error %#x)\n", profileName.c_str(), WinGetLastError(0));
+    std::fprintf(stderr, "makeini: cannot open %s: %s\n", profileName.c_str(),
+                 dos::DescribeError(WinGetLastError(0)).c_str());
     return 1;
   }
   bool ok = ScriptRunner(profile, std::string(scriptPath)).Run(tokens);
@@ -242,7 +244,8 @@ int BuildProfileFromScript(std::string_view profilePath, std::string_view script
                  scriptPath.data(), token.line);
   }
   if (!PrfCloseProfile(profile)) {
-    std::fprintf(stderr, "makeini: cannot write %s (error %#x)\n", profileName.c_str(), WinGetLastError(0));
+    std::fprintf(stderr, "makeini: cannot write %s: %s\n", profileName.c_str(),
+                 dos::DescribeError(WinGetLastError(0)).c_str());
     return 1;
   }
   return ok ? 0 : 1;

@@ -9,6 +9,7 @@
 
 #include "dos/atomic_file.h"
 #include "dos/companion.h"
+#include "dos/host_files.h"
 #include "dos/side_file_lock.h"
 #include "dos/os2err.h"
 
@@ -97,6 +98,17 @@ ERRORID SharedProfile::LoadFromDisk() {
   return PMERR_OK;
 }
 
+// The drive's capacity fault holds for profiles as for every other write:
+// a profile that would grow past it is not written (the file stays as it
+// was; the caller's changes stay pending).
+static bool RoomFor(const dos::ResolvedPath& where, std::size_t newSize) {
+  if (!where.driveConfig || where.driveConfig->capacity == 0) return true;
+  const FileIdentity onDisk = IdentityOfPath(where.host);
+  const std::uint64_t oldSize = onDisk.exists ? static_cast<std::uint64_t>(onDisk.size) : 0;
+  if (newSize <= oldSize) return true;
+  return dos::CheckCapacity(*where.driveConfig, newSize - oldSize) == NO_ERROR;
+}
+
 ERRORID SharedProfile::CreateEmptyFile() {
   if (dos::CheckWritable(where_) != NO_ERROR) return PMERR_OPENING_INI_FILE;
   dos::SideFileLock lock;  // "NAME:lock" beside the profile, for one write-back
@@ -104,6 +116,7 @@ ERRORID SharedProfile::CreateEmptyFile() {
   if (!lock.Held()) return PMERR_OPENING_INI_FILE;
   if (IdentityOfPath(where_.host).exists) return PMERR_OK;  // another process was first
   auto bytes = IniFile().Serialize();
+  if (!RoomFor(where_, bytes->size())) return PMERR_OPENING_INI_FILE;
   if (dos::WriteHostFileAtomically(where_.host, *bytes) != NO_ERROR) return PMERR_OPENING_INI_FILE;
   return PMERR_OK;
 }
@@ -159,6 +172,7 @@ ERRORID SharedProfile::WriteBack() {
   }
   auto bytes = contents_.Serialize();
   if (!bytes) return PMERR_IDX_FULL;
+  if (!RoomFor(where_, bytes->size())) return PMERR_INI_WRITE_FAIL;
   if (dos::WriteHostFileAtomically(where_.host, *bytes) != NO_ERROR) return PMERR_INI_WRITE_FAIL;
   identity_ = IdentityOfPath(where_.host);
   pending_.clear();

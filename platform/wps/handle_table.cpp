@@ -630,3 +630,19 @@ APIRET ListHandles(std::vector<HandleEntry>& entries) {
 }
 
 }  // namespace os2::wps
+
+namespace os2::wps {
+
+std::vector<HandleEntry> DecodeHandleBlock(std::span<const std::byte> block, bool first, USHORT* lastGiven) {
+  Table table;
+  table.blocks.emplace_back(block.begin(), block.end());
+  if (!first) table.blocks.insert(table.blocks.begin(), Bytes(kHeaderSize));  // an empty BLOCK1 before it
+  ParseBlocks(table);
+  if (lastGiven) *lastGiven = first ? table.lastGiven : 0;
+  std::vector<HandleEntry> entries;
+  for (const DriveGroup& group : table.groups)
+    for (const Node& node : group.nodes) entries.push_back({node.handle, node.parent, node.name, {}});
+  return entries;
+}
+
+}  // namespace os2::wps

@@ -100,4 +100,9 @@ APIRET MovePathHandle(std::string_view oldPath, std::string_view newPath);
 // Every record in table order, with its path.
 APIRET ListHandles(std::vector<HandleEntry>& entries);
 
+// The records of one stored block as the table reader takes them (paths
+// left empty), for tools that show a block; `first` for BLOCK1, whose
+// header gives `lastGiven`.
+std::vector<HandleEntry> DecodeHandleBlock(std::span<const std::byte> block, bool first, USHORT* lastGiven);
+
 }  // namespace os2::wps

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dos/dos.h"
+#include "dos/error_names.h"
 #include "dos/paths.h"
 #include "dos/prefix.h"
 #include "dos/state.h"
@@ -177,7 +178,7 @@ void RunLine(const std::string& line, StartReport* report) {
   char failure[CCHMAXPATH] = {};
   RESULTCODES result;
   APIRET rc = DosExecPgm(failure, sizeof failure, EXEC_SYNC, block.data(), nullptr, &result, program);
-  std::string outcome = rc ? "error " + std::to_string(rc) : "exit " + std::to_string(result.codeResult);
+  std::string outcome = rc ? dos::DescribeError(rc) : "exit " + std::to_string(result.codeResult);
   if (rc) std::fprintf(stderr, "boot: RUN=%s: %s\n", line.c_str(), outcome.c_str());
   Note(report ? &report->ran : nullptr, line + ": " + outcome);
 }

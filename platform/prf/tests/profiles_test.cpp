@@ -251,6 +251,29 @@ TEST_F(PrfTest, WriteFailuresAreReported) {
   EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "A", "k", "v"));
 }
 
+// A drive with room for 60 KB: a profile that would grow past it is not
+// written, by path or running, and keeps its bytes; one that fits is.
+TEST_F(PrfTest, WritesHonourTheDrivesCapacity) {
+  const std::string big(60000, 'x');
+  HINI hini = PrfOpenProfile(0, "C:\\OS2\\OS2.INI");
+  PrfWriteProfileString(hini, "Small", "k", "v");
+  ASSERT_TRUE(PrfCloseProfile(hini));
+  const std::string before = HostBytes("OS2/OS2.INI");
+  prefix.Configure([](dos::SystemConfig& config) { config.drives['C'].capacity = 60 * 1024; });
+
+  hini = PrfOpenProfile(0, "C:\\OS2\\OS2.INI");
+  for (const char* key : {"a", "b", "c"}) PrfWriteProfileString(hini, "Big", key, big.c_str());
+  EXPECT_FALSE(PrfCloseProfile(hini));
+  EXPECT_EQ(WinGetLastError(0) & 0xFFFF, PMERR_INI_WRITE_FAIL);
+  EXPECT_EQ(HostBytes("OS2/OS2.INI"), before);
+
+  PrfWriteProfileString(HINI_USERPROFILE, "Big", "a", big.c_str());
+  EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Big", "b", big.c_str()));
+  EXPECT_EQ(Get(HINI_USERPROFILE, "Big", "b"), "<missing>");  // memory shows the file again
+  EXPECT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Small", "k", "still fits"));
+  EXPECT_EQ(Get(HINI_USERPROFILE, "Small", "k"), Str("still fits"));
+}
+
 TEST_F(PrfTest, QueryProfileAnswersThePairInTwoSteps) {
   PRFPROFILE pair;
   ASSERT_TRUE(PrfQueryProfile(0, &pair));

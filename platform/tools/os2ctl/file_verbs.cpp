@@ -2,6 +2,7 @@
 // layer keeps them (companion.h).
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,17 +15,6 @@
 
 namespace os2ctl {
 using namespace os2::dos;
-
-static int Attrib(Args args);
-static int ExtendedAttribute(Args args);
-
-static const Verb kVerbs[] = {
-    {"attrib", "PATH [+R|-R|+H|-H|+S|-S|+A|-A ...]", Attrib},
-    {"ea", "get PATH NAME | set PATH NAME HEXBYTES", ExtendedAttribute},
-};
-enum { kAttrib, kEa };
-
-std::span<const Verb> FileVerbs() { return kVerbs; }
 
 // An object that must exist; 0, or the exit code after the message.
 static int ResolveExisting(const std::string& path, ResolvedPath& resolved) {
@@ -50,13 +40,17 @@ static std::optional<ULONG> AttributeBit(char letter) {
   }
 }
 
-// "+R", "-h" ...; later words win over earlier ones.
-static std::optional<AttributeChange> ParseAttributeChanges(Args words) {
+// "+R", "-h" ...; later words win over earlier ones. The first word that is
+// no change is named in `bad`.
+static std::optional<AttributeChange> ParseAttributeChanges(Args words, std::string& bad) {
   AttributeChange change;
   for (const std::string& word : words) {
-    if (word.size() != 2 || (word[0] != '+' && word[0] != '-')) return std::nullopt;
-    std::optional<ULONG> bit = AttributeBit(word[1]);
-    if (!bit) return std::nullopt;
+    std::optional<ULONG> bit;
+    if (word.size() == 2 && (word[0] == '+' || word[0] == '-')) bit = AttributeBit(word[1]);
+    if (!bit) {
+      bad = word;
+      return std::nullopt;
+    }
     if (word[0] == '+') {
       change.set |= *bit;
       change.clear &= ~*bit;
@@ -68,18 +62,18 @@ static std::optional<AttributeChange> ParseAttributeChanges(Args words) {
   return change;
 }
 
-static int Attrib(Args args) {
-  if (args.empty()) return Usage(kVerbs[kAttrib]);
-  std::optional<AttributeChange> change = ParseAttributeChanges(args.subspan(1));
-  if (!change) return Usage(kVerbs[kAttrib]);
+static int Attrib(const CLI::App* verb, const std::string& path, Args words) {
+  std::string bad;
+  std::optional<AttributeChange> change = ParseAttributeChanges(words, bad);
+  if (!change) return BadWord(verb, bad, "not an attribute change (+R -R +H -H +S -S +A -A)");
   ResolvedPath object;
-  if (int code = ResolveExisting(args[0], object)) return code;
+  if (int code = ResolveExisting(path, object)) return code;
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return Missing(args[0], ErrorText(rc));
+  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
   if (change->set || change->clear) {
-    if (APIRET rc = CheckWritable(object)) return Missing(args[0], ErrorText(rc));
+    if (APIRET rc = CheckWritable(object)) return Missing(path, ErrorText(rc));
     meta.attributes = (meta.attributes | change->set) & ~change->clear;
-    if (APIRET rc = WriteMeta(object.host, object.isDirectory, meta)) return Missing(args[0], ErrorText(rc));
+    if (APIRET rc = WriteMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
   }
   ULONG shown = meta.attributes | (object.isDirectory ? FILE_DIRECTORY : 0);
   std::printf("%02X\n", static_cast<unsigned>(shown));
@@ -136,13 +130,101 @@ static int SetEaValue(const std::string& path, const std::string& name, std::vec
   return 0;
 }
 
-static int ExtendedAttribute(Args args) {
-  if (args.size() < 3 || CheckEaName(args[2]) != NO_ERROR) return Usage(kVerbs[kEa]);
-  if (args[0] == "get" && args.size() == 3) return GetEa(args[1], args[2]);
-  if (args[0] != "set" || args.size() != 4) return Usage(kVerbs[kEa]);
-  std::optional<std::vector<std::byte>> value = ParseHexBytes(args[3]);
-  if (!value) return Usage(kVerbs[kEa]);
-  return SetEaValue(args[1], args[2], std::move(*value));
+static const char* EaTypeName(USHORT type) {
+  switch (type) {
+    case EAT_BINARY: return "binary";
+    case EAT_ASCII: return "text";
+    case EAT_BITMAP: return "bitmap";
+    case EAT_METAFILE: return "metafile";
+    case EAT_ICON: return "icon";
+    case EAT_EA: return "EA reference";
+    case EAT_MVMT: return "multi-valued, multi-typed";
+    case EAT_MVST: return "multi-valued, single-typed";
+    case EAT_ASN1: return "ASN.1";
+    default: return nullptr;
+  }
+}
+
+// One line an attribute: name, size, type, and a text value as text.
+static void PrintEa(const Ea& ea) {
+  std::printf("%s  %zu bytes", ForTerminal(ea.name).c_str(), ea.value.size());
+  if (ea.flags & FEA_NEEDEA) std::printf("  needed");
+  if (ea.value.size() < 2) {
+    std::printf("\n");
+    return;
+  }
+  const USHORT type = static_cast<USHORT>(std::to_integer<unsigned>(ea.value[0]) |
+                                          std::to_integer<unsigned>(ea.value[1]) << 8);
+  if (const char* name = EaTypeName(type)) std::printf("  %s", name);
+  if (type == EAT_ASCII && ea.value.size() >= 4) {
+    const size_t length = std::to_integer<size_t>(ea.value[2]) | std::to_integer<size_t>(ea.value[3]) << 8;
+    if (length <= ea.value.size() - 4)
+      std::printf("  \"%.*s\"", static_cast<int>(length), reinterpret_cast<const char*>(ea.value.data() + 4));
+  }
+  std::printf("\n");
+}
+
+static int ListEas(const std::string& path) {
+  ResolvedPath object;
+  if (int code = ResolveExisting(path, object)) return code;
+  ObjectMeta meta;
+  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return Missing(path, ErrorText(rc));
+  for (const Ea& ea : meta.eas) PrintEa(ea);
+  return 0;
+}
+
+namespace {
+struct EaWords {
+  std::string path, name, hex;
+};
+}  // namespace
+
+static int SetEaWords(const CLI::App* verb, const EaWords& words) {
+  std::optional<std::vector<std::byte>> value = ParseHexBytes(words.hex);
+  if (!value) return BadWord(verb, words.hex, "not hexadecimal bytes (two digits a byte)");
+  return SetEaValue(words.path, words.name, std::move(*value));
+}
+
+// The name is checked before the object is looked at: a bad name is a bad
+// argument, whatever the path.
+static std::function<int()> WithEaName(const CLI::App* verb, const EaWords& words, std::function<int()> action) {
+  return [verb, &words, action = std::move(action)] {
+    if (CheckEaName(words.name) != NO_ERROR)
+      return BadWord(verb, words.name, "not an extended attribute name");
+    return action();
+  };
+}
+
+void AddFileVerbs(CLI::App& app) {
+  static EaWords attrib;
+  CLI::App* attribVerb = AddVerb(app, "attrib", "PATH [+R|-R|+H|-H|+S|-S|+A|-A ...]",
+                                 "change a file's or directory's attribute bits; prints them in hex (\"21\")");
+  InCodePage(attribVerb->add_option("PATH", attrib.path, "an OS/2 path")->required());
+  attribVerb->set_help_flag("--help", "this help (-h is a change of the hidden bit)");
+  // "-R" reads as an option to the parser: the changes are taken as they come.
+  attribVerb->allow_extras();
+  OnRun(attribVerb, [attribVerb] {
+    std::vector<std::string> changes = attribVerb->remaining();
+    return Attrib(attribVerb, attrib.path, changes);
+  });
+
+  CLI::App* ea = AddVerb(app, "ea", "get|set|list ...", "extended attributes of a file or directory");
+  ea->require_subcommand(1);
+  static EaWords get, set, list;
+  CLI::App* getVerb = AddVerb(*ea, "get", "PATH NAME", "the value's raw bytes on stdout");
+  InCodePage(getVerb->add_option("PATH", get.path, "an OS/2 path")->required());
+  InCodePage(getVerb->add_option("NAME", get.name, "the attribute's name, such as .LONGNAME")->required());
+  OnRun(getVerb, WithEaName(getVerb, get, [] { return GetEa(get.path, get.name); }));
+
+  CLI::App* setVerb = AddVerb(*ea, "set", "PATH NAME [HEXBYTES]", "set the value; without bytes, remove the attribute");
+  InCodePage(setVerb->add_option("PATH", set.path, "an OS/2 path")->required());
+  InCodePage(setVerb->add_option("NAME", set.name, "the attribute's name")->required());
+  setVerb->add_option("HEXBYTES", set.hex, "the value, two hex digits a byte (FDFF0300414243)");
+  OnRun(setVerb, WithEaName(setVerb, set, [setVerb] { return SetEaWords(setVerb, set); }));
+
+  CLI::App* listVerb = AddVerb(*ea, "list", "PATH", "every attribute: name, size, type (and a text's value)");
+  InCodePage(listVerb->add_option("PATH", list.path, "an OS/2 path")->required());
+  OnRun(listVerb, [] { return ListEas(list.path); });
 }
 
 }  // namespace os2ctl

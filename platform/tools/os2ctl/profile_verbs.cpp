@@ -7,19 +7,12 @@
 
 #include "dos/state.h"
 #include "prf/prf.h"
+#include "profile_values.h"
 #include "verbs.h"
 
 namespace os2ctl {
 
 namespace {
-
-int RunIni(Args args);
-int RunRunning(Args args);
-
-const Verb kProfileVerbs[] = {
-    {"ini", "get FILE APP KEY | set FILE APP KEY TEXT | dump FILE", RunIni},
-    {"running", "", RunRunning},
-};
 
 bool SameWord(const std::string& a, const char* b) {
   std::string upper;
@@ -50,9 +43,9 @@ class ProfileArg {
   HINI Handle() const { return handle_; }
   bool Ok() const { return handle_ != 0; }
   std::string Reason() const {
-    char text[32];
-    std::snprintf(text, sizeof text, "error %#x", static_cast<unsigned>(error_));
-    return text;
+    const ERRORID id = error_ & 0xFFFF;
+    const char* what = id == PMERR_INI_FILE_CORRUPT ? "not a profile, or a damaged one" : "cannot be opened";
+    return std::string(what) + ": " + ErrorText(error_);
   }
   // Closes now, so a failed write-back reaches the exit code.
   bool Close() {
@@ -89,78 +82,55 @@ std::vector<std::string> SplitNames(const std::string& list) {
   return names;
 }
 
-// Printable text with a final zero byte is shown as text, anything else as hex.
-std::string Readable(const std::string& value) {
-  bool text = !value.empty() && value.back() == '\0';
-  for (size_t i = 0; text && i + 1 < value.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(value[i]);
-    text = c >= 0x20 && c != 0x7F;
-  }
-  if (text) return "\"" + value.substr(0, value.size() - 1) + "\"";
-  std::string hex = "hex";
-  char byte[4];
-  for (unsigned char c : value) {
-    std::snprintf(byte, sizeof byte, " %02X", c);
-    hex += byte;
-  }
-  return hex;
-}
+struct IniWords {
+  std::string file, app, key, text;
+};
+IniWords words;
 
-int IniGet(const Verb& verb, Args args) {
-  if (args.size() != 4) return Usage(verb);
-  ProfileArg profile(args[1]);
-  if (!profile.Ok()) return Missing(args[1], profile.Reason());
+int IniGet() {
+  ProfileArg profile(words.file);
+  if (!profile.Ok()) return Missing(words.file, profile.Reason());
   std::string data;
-  if (!ReadEntry(profile.Handle(), args[2].c_str(), args[3].c_str(), data))
-    return Missing(args[1] + " " + args[2] + " " + args[3], "no such entry");
+  if (!ReadEntry(profile.Handle(), words.app.c_str(), words.key.c_str(), data))
+    return Missing(words.file + " " + words.app + " " + words.key, "no such entry");
   std::fwrite(data.data(), 1, data.size(), stdout);
   std::fflush(stdout);
   return 0;
 }
 
-int IniSet(const Verb& verb, Args args) {
-  if (args.size() != 5) return Usage(verb);
-  ProfileArg profile(args[1]);
-  if (!profile.Ok()) return Missing(args[1], profile.Reason());
-  if (!PrfWriteProfileString(profile.Handle(), args[2].c_str(), args[3].c_str(), args[4].c_str()) ||
-      !profile.Close()) {
-    std::fprintf(stderr, "os2ctl: cannot write %s (error %#x)\n", args[1].c_str(), WinGetLastError(0));
-    return 1;
-  }
+int IniSet() {
+  ProfileArg profile(words.file);
+  if (!profile.Ok()) return Missing(words.file, profile.Reason());
+  if (!PrfWriteProfileString(profile.Handle(), words.app.c_str(), words.key.c_str(), words.text.c_str()) ||
+      !profile.Close())
+    return Missing(words.file, "cannot be written: " + ErrorText(WinGetLastError(0)));
   return 0;
 }
 
-int IniDump(const Verb& verb, Args args) {
-  if (args.size() != 2) return Usage(verb);
-  ProfileArg profile(args[1]);
-  if (!profile.Ok()) return Missing(args[1], profile.Reason());
-  std::string apps;
-  if (!ReadEntry(profile.Handle(), nullptr, nullptr, apps)) return Missing(args[1], "cannot be read");
-  for (const std::string& app : SplitNames(apps)) {
-    std::printf("[%s]\n", app.c_str());
-    std::string keys;
-    if (!ReadEntry(profile.Handle(), app.c_str(), nullptr, keys)) continue;
-    for (const std::string& key : SplitNames(keys)) {
-      std::string value;
-      if (!ReadEntry(profile.Handle(), app.c_str(), key.c_str(), value)) continue;
-      std::printf("  %s = %s\n", key.c_str(), Readable(value).c_str());
-    }
+void DumpApplication(HINI hini, const std::string& app) {
+  std::printf("[%s]\n", ForTerminal(app).c_str());
+  std::string keys;
+  if (!ReadEntry(hini, app.c_str(), nullptr, keys)) return;
+  for (const std::string& key : SplitNames(keys)) {
+    std::string value;
+    if (!ReadEntry(hini, app.c_str(), key.c_str(), value)) continue;
+    std::vector<std::string> lines = DescribeProfileValue(app, key, value);
+    std::printf("  %s = %s\n", ForTerminal(key).c_str(), lines.front().c_str());
+    for (size_t i = 1; i < lines.size(); ++i) std::printf("      %s\n", lines[i].c_str());
   }
+}
+
+int IniDump() {
+  ProfileArg profile(words.file);
+  if (!profile.Ok()) return Missing(words.file, profile.Reason());
+  std::string apps;
+  if (!ReadEntry(profile.Handle(), nullptr, nullptr, apps)) return Missing(words.file, "cannot be read");
+  for (const std::string& app : SplitNames(apps)) DumpApplication(profile.Handle(), app);
   std::fflush(stdout);
   return 0;
 }
 
-int RunIni(Args args) {
-  const Verb& verb = kProfileVerbs[0];
-  if (args.empty()) return Usage(verb);
-  if (args[0] == "get") return IniGet(verb, args);
-  if (args[0] == "set") return IniSet(verb, args);
-  if (args[0] == "dump") return IniDump(verb, args);
-  return Usage(verb);
-}
-
-int RunRunning(Args args) {
-  if (!args.empty()) return Usage(kProfileVerbs[1]);
+int Running() {
   os2::dos::SystemState state = os2::dos::CurrentSystemState();
   if (state.userProfile.empty()) return Missing("the running profiles", "no system start yet");
   std::printf("%s\n%s\n", state.userProfile.c_str(), state.systemProfile.c_str());
@@ -168,8 +138,37 @@ int RunRunning(Args args) {
   return 0;
 }
 
+void AddFileArgument(CLI::App* verb) {
+  InCodePage(verb->add_option("FILE", words.file, "an OS/2 path of a profile, or USER / SYSTEM for the running pair")
+                 ->required());
+}
+
+void AddEntryArguments(CLI::App* verb) {
+  AddFileArgument(verb);
+  InCodePage(verb->add_option("APP", words.app, "the application")->required());
+  InCodePage(verb->add_option("KEY", words.key, "the key")->required());
+}
+
 }  // namespace
 
-std::span<const Verb> ProfileVerbs() { return kProfileVerbs; }
+void AddProfileVerbs(CLI::App& app) {
+  CLI::App* ini = AddVerb(app, "ini", "get|set|dump ...", "profile entries (OS2.INI and the like)");
+  ini->require_subcommand(1);
+  CLI::App* get = AddVerb(*ini, "get", "FILE APP KEY", "the value's raw bytes on stdout");
+  AddEntryArguments(get);
+  OnRun(get, IniGet);
+  CLI::App* set = AddVerb(*ini, "set", "FILE APP KEY TEXT", "write a string entry");
+  AddEntryArguments(set);
+  InCodePage(set->add_option("TEXT", words.text, "the string (-- before it when it starts with -)")->required());
+  OnRun(set, IniSet);
+  CLI::App* dump = AddVerb(*ini, "dump", "FILE",
+                           "a readable listing: strings, numbers, name lists, handle blocks and object "
+                           "records decoded, the rest in hex");
+  AddFileArgument(dump);
+  OnRun(dump, IniDump);
+
+  CLI::App* running = AddVerb(app, "running", "", "the running user and system profile, one a line");
+  OnRun(running, Running);
+}
 
 }  // namespace os2ctl

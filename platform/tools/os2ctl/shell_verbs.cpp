@@ -11,23 +11,9 @@
 
 namespace os2ctl {
 
-static int Boot(Args args);
-static int Objects(Args args);
-static int Shell(Args args);
-
-static const Verb kVerbs[] = {
-    {"boot", "", Boot},
-    {"objects", "[FOLDER]", Objects},
-    {"shell", "", Shell},
-};
-enum { kBoot, kObjects, kShell };
-
-std::span<const Verb> ShellVerbs() { return kVerbs; }
-
 // --- boot -------------------------------------------------------------------------
 
-static int Boot(Args args) {
-  if (!args.empty()) return Usage(kVerbs[kBoot]);
+static int Boot() {
   os2::wps::StartReport report;
   if (APIRET rc = os2::wps::BootSystem(&report)) return Missing("CONFIG.SYS", ErrorText(rc));
   for (const std::string& line : report.ran) std::printf("ran %s\n", line.c_str());
@@ -45,7 +31,8 @@ static int Boot(Args args) {
 
 static void PrintObject(WPObject* object, int depth) {
   PSZ objectId = object->wpQueryObjectID();
-  std::printf("%*s%s \"%s\" %s 0x%05lX\n", depth * 2, "", object->somGetClassName(), object->wpQueryTitle(),
+  std::printf("%*s%s \"%s\" %s 0x%05lX\n", depth * 2, "", object->somGetClassName(),
+              ForTerminal(object->wpQueryTitle()).c_str(),
               objectId ? objectId : "-", static_cast<unsigned long>(object->wpQueryHandle()));
 }
 
@@ -60,9 +47,8 @@ static void PrintTree(WPObject* object, int depth) {
     PrintTree(child, depth + 1);
 }
 
-static int Objects(Args args) {
-  if (args.size() > 1) return Usage(kVerbs[kObjects]);
-  std::string where = args.empty() ? "<WP_DESKTOP>" : args[0];
+static int Objects(std::string where) {
+  if (where.empty()) where = "<WP_DESKTOP>";
   if (!os2::wps::ShellAvailable()) return Missing(where, "the shell is not running");
   HOBJECT handle = WinQueryObject(where.c_str());
   WPObject* object = handle ? os2::wps::WakeObject(handle) : nullptr;
@@ -74,10 +60,22 @@ static int Objects(Args args) {
 // --- shell ------------------------------------------------------------------------
 
 // The desktop view needs the window layer, which is not part of this tool yet.
-static int Shell(Args args) {
-  if (!args.empty()) return Usage(kVerbs[kShell]);
+static int Shell() {
   std::fprintf(stderr, "os2ctl: the desktop view is not available yet; os2ctl objects lists what the shell holds\n");
   return 1;
+}
+
+void AddShellVerbs(CLI::App& app) {
+  CLI::App* boot = AddVerb(app, "boot", "", "system start: RUN= lines, the profile pair, the shell");
+  OnRun(boot, Boot);
+  static std::string folder;
+  CLI::App* objects = AddVerb(app, "objects", "[FOLDER]",
+                              "the object tree the shell holds (class, title, ID, handle); the desktop "
+                              "unless a folder's path or object ID is given");
+  InCodePage(objects->add_option("FOLDER", folder, "an OS/2 path or an object ID such as <WP_DESKTOP>"));
+  OnRun(objects, [] { return Objects(folder); });
+  CLI::App* shell = AddVerb(app, "shell", "", "the desktop view");
+  OnRun(shell, Shell);
 }
 
 }  // namespace os2ctl

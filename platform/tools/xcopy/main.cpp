@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/error_names.h"
 #include "dos/paths.h"
 
 namespace {
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   APIRET rc = NO_ERROR;
   std::vector<std::string> files = MatchingFiles(source, rc);
   if (rc != NO_ERROR || files.empty()) {
-    std::fprintf(stderr, "xcopy: %s: no file found (error %u)\n", source.c_str(), rc ? rc : ERROR_FILE_NOT_FOUND);
+    std::fprintf(stderr, "xcopy: %s: no file found: %s\n", source.c_str(),
+                 os2::dos::DescribeError(rc ? rc : ERROR_FILE_NOT_FOUND).c_str());
     return 1;
   }
   const bool intoDirectory = IsDirectory(target) || files.size() > 1;
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
       to += name;
     }
     if (APIRET copied = DosCopy(from, to, DCPY_EXISTING)) {
-      std::fprintf(stderr, "xcopy: cannot copy %s to %s (error %u)\n", from.c_str(), to.c_str(), copied);
+      std::fprintf(stderr, "xcopy: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
+                   os2::dos::DescribeError(copied).c_str());
       return 1;
     }
     std::printf("%s\n", from.c_str());

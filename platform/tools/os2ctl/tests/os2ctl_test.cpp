@@ -11,53 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "os2ctl_fixture.h"
 #include "test_prefix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-class Os2ctlTest : public os2::test::PrefixTest {
- protected:
-  // Runs os2ctl with the given words, in `cwd` when given.
-  Result Run(const std::vector<std::string>& words, const fs::path& cwd = {}) {
-    const fs::path outFile = prefix.dir() / "os2ctl.out", errFile = prefix.dir() / "os2ctl.err";
-    std::vector<std::string> argv = {OS2CTL_PATH};
-    argv.insert(argv.end(), words.begin(), words.end());
-    std::vector<char*> pointers;
-    for (std::string& word : argv) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    pid_t child = ::fork();
-    if (child == 0) {
-      int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-      if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
-      ::execv(pointers[0], pointers.data());
-      ::_exit(127);
-    }
-    Result result;
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = prefix.ReadHostFile("os2ctl.out");
-    result.err = prefix.ReadHostFile("os2ctl.err");
-    return result;
-  }
-
-  // Points OS2_PREFIX elsewhere for this test (the fixture restores it).
-  void UsePrefix(const fs::path& dir) { ::setenv("OS2_PREFIX", dir.c_str(), 1); }
-
-  static bool Contains(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-  }
-};
+using os2ctl_test::Os2ctlTest;
+using os2ctl_test::Result;
 
 TEST_F(Os2ctlTest, InitMakesAWholeSystemAndSaysSo) {
   const fs::path fresh = prefix.dir() / "new";
@@ -160,7 +122,7 @@ TEST_F(Os2ctlTest, PathPrintsTheHostPathAlsoOfANewFile) {
   Result missingDir = Run({"path", "C:\\NoDir\\x"});
   EXPECT_EQ(missingDir.exitCode, 1);
   EXPECT_TRUE(Contains(missingDir.err, "C:\\NoDir\\x"));
-  EXPECT_TRUE(Contains(missingDir.err, "error 3"));
+  EXPECT_TRUE(Contains(missingDir.err, "ERROR_PATH_NOT_FOUND (3)"));
 }
 
 TEST_F(Os2ctlTest, DriveMapsListsAndRemovesButKeepsTheFolder) {
@@ -254,7 +216,6 @@ TEST_F(Os2ctlTest, BadArgumentsExitTwoWithAUsageLine) {
       {"ea", "put", "C:\\FILE.TXT", "X", "01"},
       {"ea", "set", "C:\\FILE.TXT", "X", "ABC"},
       {"ea", "set", "C:\\FILE.TXT", "X", "0G"},
-      {"ea", "set", "C:\\FILE.TXT", "X"},
       {"no-such-verb"},
       {},
   };
