@@ -19,32 +19,17 @@
 
 #include "dos/os2def.h"
 #include "pm/pmbase.h"
+#include "pm/pmwin.h"
 
 namespace wddesk {
 
 class ProgressQueue;
 struct RunState;
 
-// Message box styles and results, with OS/2's values.
-inline constexpr ULONG MB_OK = 0x0000;
-inline constexpr ULONG MB_YESNO = 0x0004;
-inline constexpr ULONG MB_CANCEL = 0x0006;
-inline constexpr ULONG MB_ICONQUESTION = 0x0010;
-inline constexpr ULONG MB_WARNING = 0x0020;
-inline constexpr ULONG MB_ERROR = 0x0040;
-inline constexpr ULONG MB_DEFBUTTON2 = 0x0100;
-inline constexpr ULONG MB_MOVEABLE = 0x4000;
-inline constexpr ULONG MBID_OK = 1;
-inline constexpr ULONG MBID_CANCEL = 2;
-inline constexpr ULONG MBID_YES = 6;
-inline constexpr ULONG MBID_NO = 7;
-inline constexpr ULONG MBID_ERROR = 0xFFFF;
-
-// Alarm kinds of ShowMessage; kNoAlarm sounds none.
+// Message box styles and results (MB_*, MBID_*) and alarm kinds (WA_*) are
+// Presentation Manager's (pm/pmwin.h). ShowMessage's alarm kind is one of
+// WA_WARNING, WA_NOTE, WA_ERROR, or kNoAlarm for none.
 inline constexpr LONG kNoAlarm = -1;
-inline constexpr LONG WA_WARNING = 0;
-inline constexpr LONG WA_NOTE = 1;
-inline constexpr LONG WA_ERROR = 2;
 
 // One line of the main window's archive list.
 struct ArchiveListEntry {
