@@ -11,7 +11,10 @@
 #include "interaction.h"
 #include "manager_strings.h"
 #include "pm/pmbase.h"
+#include "pm/session.h"
 #include "trace.h"
+#include "windows/manager_dialog.h"
+#include "windows/pm_interaction.h"
 
 namespace wdobjcls {
 ManagerDialogRunner dialogRunner = nullptr;
@@ -56,11 +59,6 @@ void ApplyDirectoryKeyword(KSObjMan* self, PCSZ setup, PCSZ keyword, PSZ value, 
 }
 
 }  // namespace
-
-ClassValues& Values() {
-  static ClassValues values;
-  return values;
-}
 
 
 // --- New methods ------------------------------------------------------------------------
@@ -142,10 +140,12 @@ MRESULT KSObjMan::wpDragOver(HWND, PDRAGINFO dragInfo) {
 
 MRESULT KSObjMan::wpDrop(HWND container, PDRAGINFO dragInfo, PDRAGITEM dragItem) {
   OM_METHOD_DEBUG("OM_wpDrop");
-  if (dragItem && dragItem->ulItemID && dialogRunner) {
+  ManagerDialogRunner runner = dialogRunner;
+  if (!runner && os2::pm::WindowSessionOpen()) runner = &RunManagerDialog;
+  if (dragItem && dragItem->ulItemID && runner) {
     ManagerDialogParams params{static_cast<USHORT>(sizeof(ManagerDialogParams)),
                                OBJECT_FROM_PREC(reinterpret_cast<const void*>(dragItem->ulItemID)), this};
-    if (params.target) dialogRunner(params);
+    if (params.target) runner(params);
   }
   return WPAbstract::wpDrop(container, dragInfo, dragItem);
 }
@@ -263,6 +263,7 @@ HMODULE M_KSObjMan::clsQueryModuleHandle() {
 void M_KSObjMan::wpclsInitData() {
   OMM_METHOD_DEBUG("OMM_wpclsInitData");
   ClassValues& values = Values();
+  UseWindowsWhenOpen();
   HMODULE module = clsQueryModuleHandle();
   WinLoadString(0, module, kStrClassTitle, sizeof values.classTitle, values.classTitle);
   M_WPAbstract::wpclsInitData();
