@@ -15,6 +15,7 @@
 #include "trace.h"
 #include "windows/manager_dialog.h"
 #include "windows/pm_interaction.h"
+#include "windows/selector_window.h"
 
 namespace wdobjcls {
 ManagerDialogRunner dialogRunner = nullptr;
@@ -198,8 +199,10 @@ BOOL KSObjMan::wpMenuItemHelpSelected(ULONG itemId) {
 HWND KSObjMan::wpOpen(HWND container, ULONG view, ULONG param) {
   OM_METHOD_DEBUG("OM_wpOpen");
   if (view != kSelectorView) return WPAbstract::wpOpen(container, view, param);
-  if (wpSwitchTo(kSelectorView)) return 0;
-  return selectorOpener ? selectorOpener(this) : 0;
+  if (selectorOpener) return wpSwitchTo(kSelectorView) ? 0 : selectorOpener(this);
+  if (!os2::pm::WindowSessionOpen()) return 0;
+  if (SwitchToSelector(this)) return 0;
+  return OpenSelector(this);
 }
 
 BOOL KSObjMan::wpSetup(PCSZ setupString) {

@@ -25,6 +25,18 @@ ULONG SetThrough(WPObject* manager, const char* name, PCSZ text) {
 
 }  // namespace
 
+SWP ManagerSelTreePos(WPObject* manager) {
+  SWP position;
+  if (HasMethod(manager, "QuerySelTreePos"))
+    somResolveTyped<ULONG (*)(WPObject*, SWP*)>(manager, "QuerySelTreePos")(manager, &position);
+  return position;
+}
+
+void ManagerSetSelTreePos(WPObject* manager, const SWP* position) {
+  if (HasMethod(manager, "SetSelTreePos"))
+    somResolveTyped<ULONG (*)(WPObject*, const SWP*)>(manager, "SetSelTreePos")(manager, position);
+}
+
 std::string ManagerIconPath(WPObject* manager, ULONG limit) { return QueryThrough(manager, "QueryIconPath", limit); }
 std::string ManagerSavePath(WPObject* manager, ULONG limit) { return QueryThrough(manager, "QuerySavePath", limit); }
 ULONG ManagerSetIconPath(WPObject* manager, PCSZ text) { return SetThrough(manager, "SetIconPath", text); }

@@ -15,5 +15,8 @@ std::string ManagerIconPath(WPObject* manager, ULONG limit = 512);
 std::string ManagerSavePath(WPObject* manager, ULONG limit = 260);
 ULONG ManagerSetIconPath(WPObject* manager, PCSZ text);
 ULONG ManagerSetSavePath(WPObject* manager, PCSZ text);
+// The selector's saved position (all zero: never saved).
+SWP ManagerSelTreePos(WPObject* manager);
+void ManagerSetSelTreePos(WPObject* manager, const SWP* position);
 
 }  // namespace wdobjcls

@@ -116,8 +116,7 @@ TEST_F(ManagerTest, DirectoriesAreCutTo259AndSurviveARestart) {
   SWP position;
   position.x = 10;
   position.cy = 300;
-  using SetPos = ULONG (*)(WPObject*, const SWP*);
-  somResolveTyped<SetPos>(manager, "SetSelTreePos")(manager, &position);
+  ManagerSetSelTreePos(manager, &position);
 
   os2::wps::DropObjectCache();
   WPObject* woken = Object(WinQueryObject("<OBJMAN>"));
@@ -125,9 +124,7 @@ TEST_F(ManagerTest, DirectoriesAreCutTo259AndSurviveARestart) {
   ASSERT_NE(woken, manager);
   EXPECT_EQ(ManagerIconPath(woken, 600), longPath.substr(0, 259));
   EXPECT_EQ(ManagerSavePath(woken), "E:\\SAVED");
-  SWP restored;
-  using QueryPos = ULONG (*)(WPObject*, SWP*);
-  somResolveTyped<QueryPos>(woken, "QuerySelTreePos")(woken, &restored);
+  SWP restored = ManagerSelTreePos(woken);
   EXPECT_EQ(restored.x, 10);
   EXPECT_EQ(restored.cy, 300);
 }

@@ -9,12 +9,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <vector>
 
+#include "object_picture.h"
 #include "pm/windows.h"
 #include "wdobjcls/object_actions.h"
 #include "wdobjcls/object_save.h"
@@ -25,26 +25,6 @@ namespace {
 constexpr int kUpdate = 4101, kSave = 4102, kDelete = 4104, kCancel = 2, kHelp = 4105;
 
 QString Id(int id) { return QString::number(id); }
-
-// The project's own picture for an object: a tile with its class's letter.
-QPixmap ObjectPicture(const char* className) {
-  QPixmap picture(32, 32);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(0x2E, 0x6E, 0xB5));
-  painter.setPen(QPen(QColor(0x1B, 0x3F, 0x6A), 2));
-  painter.drawRoundedRect(QRectF(2, 2, 28, 28), 5, 5);
-  painter.setPen(Qt::white);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(16);
-  painter.setFont(font);
-  std::string name = className;
-  char letter = name.size() > 2 && name.rfind("WP", 0) == 0 ? name[2] : name.empty() ? '?' : name[0];
-  painter.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QString(QChar(letter)));
-  return picture;
-}
 
 class ManagerDialog : public QDialog {
  public:
