@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "object_picture.h"
+#include "pm/desktop/object_icons.h"
 #include "pm/windows.h"
 #include "wdobjcls/object_actions.h"
 #include "wdobjcls/object_save.h"
@@ -121,7 +121,7 @@ class ManagerDialog : public QDialog {
     location_->setText(os2::pm::QtPlainText(fields.location));
     location_->setReadOnly(true);
     for (const auto& [box, bits] : checks_) box->setChecked(fields.style & bits);
-    icon_->setPixmap(ObjectPicture(fields.className.c_str()));
+    icon_->setPixmap(os2::pm::ObjectIcon(params_.target));
     settings_->setPlainText(os2::pm::QtPlainText(fields.settings));
   }
 

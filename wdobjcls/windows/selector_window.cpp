@@ -13,7 +13,7 @@
 
 #include "dos/os2err.h"
 #include "manager_dialog.h"
-#include "object_picture.h"
+#include "pm/desktop/object_icons.h"
 #include "pm/pmwin.h"
 #include "pm/windows.h"
 #include "wdobjcls/manager_calls.h"
@@ -59,7 +59,7 @@ class SelectorWindow : public QWidget {
     setObjectName(kSelectorClass);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(os2::pm::QtPlainText(manager->wpQueryTitle() ? manager->wpQueryTitle() : ""));
-    setWindowIcon(QIcon(ObjectPicture(manager->somGetClassName())));
+    setWindowIcon(QIcon(os2::pm::ObjectIcon(manager)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tree_ = new QTreeWidget(this);
@@ -119,7 +119,7 @@ class SelectorWindow : public QWidget {
     if (!view_) return;
     auto* item = new QTreeWidgetItem;
     item->setText(0, os2::pm::QtPlainText(found->title));
-    item->setIcon(0, QIcon(ObjectPicture(found->object->somGetClassName())));
+    item->setIcon(0, QIcon(os2::pm::ObjectIcon(found->object)));
     item->setData(0, kObjectRole, QVariant::fromValue(static_cast<void*>(found->object)));
     if (found->depth == 0 || levels_.empty()) {
       tree_->insertTopLevelItem(0, item);
@@ -143,7 +143,7 @@ class SelectorWindow : public QWidget {
       std::string now = title ? title : "";
       if (strcasecmp(now.c_str(), os2::pm::PlatformText(item->text(0)).c_str()) != 0)
         item->setText(0, os2::pm::QtPlainText(now));
-      item->setIcon(0, QIcon(ObjectPicture(object->somGetClassName())));
+      item->setIcon(0, QIcon(os2::pm::ObjectIcon(object)));
     } else if (result == kResultDeleted) {
       delete item;  // with its children
       levels_.clear();

@@ -1,0 +1,210 @@
+#include "desktop_view.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDrag>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "object_icons.h"
+#include "pm/session.h"
+#include "pm/windows.h"
+#include "wps/drag.h"
+#include "wps/object_names.h"
+#include "wps/object_table.h"
+#include "wps/winobject_api.h"
+#include "wps/wpfolder.h"
+
+namespace os2::pm {
+namespace {
+
+constexpr char kObjectMime[] = "application/x-wendaro-object-handles";
+constexpr int kObjectRole = Qt::UserRole;
+
+WPObject* Named(const std::string& name) {
+  HOBJECT handle = os2::wps::ResolveObjectName(name);
+  return handle ? os2::wps::WakeObject(handle) : nullptr;
+}
+
+// Hands the objects to the target as one drag: its wpDragOver decides,
+// then its wpDrop gets each item in turn.
+bool DropObjects(const std::vector<WPObject*>& objects, WPObject* target) {
+  os2::wps::ObjectDrag drag(objects);
+  MRESULT answer = target->wpDragOver(0, drag.Info());
+  if ((answer & 0xFFFF) != DOR_DROP) return false;
+  for (ULONG i = 0; i < DrgQueryDragitemCount(drag.Info()); ++i)
+    target->wpDrop(0, drag.Info(), DrgQueryDragitemPtr(drag.Info(), i));
+  return true;
+}
+
+class FolderView : public QListWidget {
+ public:
+  explicit FolderView(QWidget* parent) : QListWidget(parent) {
+    setViewMode(QListView::IconMode);
+    setIconSize(QSize(32, 32));
+    setGridSize(QSize(96, 72));
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setWordWrap(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+  }
+  static WPObject* ObjectOf(QListWidgetItem* item) {
+    return item ? static_cast<WPObject*>(item->data(kObjectRole).value<void*>()) : nullptr;
+  }
+
+ protected:
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
+    QByteArray handles;
+    for (QListWidgetItem* item : items)
+      if (WPObject* object = ObjectOf(item)) handles += QByteArray::number(object->wpQueryHandle()) + "\n";
+    auto* data = new QMimeData;
+    data->setData(kObjectMime, handles);
+    return data;
+  }
+  QStringList mimeTypes() const override { return {kObjectMime}; }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
+    if (target && event->mimeData()->hasFormat(kObjectMime)) event->acceptProposedAction();
+    else event->ignore();
+  }
+  void dropEvent(QDropEvent* event) override {
+    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
+    if (!target || !event->mimeData()->hasFormat(kObjectMime)) return event->ignore();
+    std::vector<WPObject*> objects;
+    for (const QByteArray& line : event->mimeData()->data(kObjectMime).split('\n'))
+      if (WPObject* object = line.isEmpty() ? nullptr : os2::wps::WakeObject(line.toULong())) objects.push_back(object);
+    event->setDropAction(Qt::IgnoreAction);  // the target did the work
+    event->accept();
+    DropObjects(objects, target);
+  }
+};
+
+class FolderWindow : public QWidget {
+ public:
+  explicit FolderWindow(WPFolder* folder) : folder_(folder) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QString("folder-%1").arg(folder->wpQueryHandle(), 5, 16, QChar('0')));
+    setWindowTitle(QtPlainText(folder->wpQueryTitle() ? folder->wpQueryTitle() : ""));
+    setWindowIcon(QIcon(ObjectIcon(folder)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new FolderView(this);
+    layout->addWidget(view_);
+    resize(560, 380);
+    connect(view_, &QListWidget::itemActivated, this, [](QListWidgetItem* item) { Open(FolderView::ObjectOf(item)); });
+    Fill();
+  }
+
+  static void Open(WPObject* object) {
+    if (!object) return;
+    if (auto* folder = dynamic_cast<WPFolder*>(object); folder && !dynamic_cast<WPDrives*>(object)) {
+      auto* window = new FolderWindow(folder);
+      window->show();
+      return;
+    }
+    object->wpViewObject(0, OPEN_DEFAULT, 0);
+  }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    WPObject* object = FolderView::ObjectOf(view_->itemAt(view_->viewport()->mapFromGlobal(event->globalPos())));
+    if (!object) return;
+    QMenu menu(this);
+    menu.setObjectName("popup");
+    menu.addAction(QtText("~Open"), [object] { Open(object); });
+    menu.addAction(QtText("~Delete"), [this, object] {
+      if (WinDestroyObject(object->wpQueryHandle())) Fill();
+    });
+    menu.addAction(QtText("~Help"), [object] {
+      ULONG panel = 0;
+      char library[CCHMAXPATH] = "";
+      if (object->wpQueryDefaultHelp(&panel, library)) object->wpDisplayHelp(panel, library);
+    });
+    menu.exec(event->globalPos());
+  }
+
+ private:
+  // The content after the view's attributes: objects not visible are left out.
+  void Fill() {
+    view_->clear();
+    if (!folder_->wpPopulate(0, folder_->Path().c_str(), FALSE)) return;
+    for (WPObject* object = folder_->wpQueryContent(nullptr, QC_FIRST); object;
+         object = folder_->wpQueryContent(object, QC_NEXT)) {
+      if (object->wpQueryStyle() & OBJSTYLE_NOTVISIBLE) continue;
+      auto* item = new QListWidgetItem(QIcon(ObjectIcon(object)),
+                                       QtPlainText(object->wpQueryTitle() ? object->wpQueryTitle() : ""));
+      item->setData(kObjectRole, QVariant::fromValue(static_cast<void*>(object)));
+      view_->addItem(item);
+    }
+  }
+
+  WPFolder* folder_;
+  FolderView* view_ = nullptr;
+};
+
+// The window a screenshot shows: a modal dialog when one is up, else the
+// active window, else the last folder window.
+QWidget* Topmost() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  QWidget* last = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && !qobject_cast<QMenu*>(window)) last = window;
+  return last;
+}
+
+void SaveAndCancel(const std::string& file) {
+  QWidget* window = Topmost();
+  if (!window) return;
+  window->grab().save(QString::fromStdString(file), "PNG");
+  if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+}
+
+}  // namespace
+
+int RunDesktopView(const DesktopViewOptions& options) {
+  if (!os2::wps::ShellAvailable()) {
+    std::fprintf(stderr, "os2ctl: the shell is not running\n");
+    return 1;
+  }
+  auto* folder = dynamic_cast<WPFolder*>(Named(options.folder.empty() ? "<WP_DESKTOP>" : options.folder));
+  if (!folder) {
+    std::fprintf(stderr, "os2ctl: %s: no such folder\n", options.folder.empty() ? "<WP_DESKTOP>" : options.folder.c_str());
+    return 1;
+  }
+  WPObject* toOpen = options.open.empty() ? nullptr : Named(options.open);
+  WPObject* dropped = options.drop.empty() ? nullptr : Named(options.drop);
+  WPObject* target = options.on.empty() ? nullptr : Named(options.on);
+  for (auto [name, object] : {std::pair{options.open, toOpen}, {options.drop, dropped}, {options.on, target}})
+    if (!name.empty() && !object) {
+      std::fprintf(stderr, "os2ctl: %s: no such object\n", name.c_str());
+      return 1;
+    }
+  WindowSession session("os2ctl");
+  if (!session.ok()) return 1;
+  auto* window = new FolderWindow(folder);
+  window->show();
+  const std::string& shot = options.screenshot;
+  QTimer::singleShot(0, [&] {
+    // The shot's timer fires inside a dialog's own loop when the drop opens one.
+    if (!shot.empty()) QTimer::singleShot(300, [&] { SaveAndCancel(shot); });
+    if (toOpen) FolderWindow::Open(toOpen);
+    if (dropped && target && !DropObjects({dropped}, target))
+      std::fprintf(stderr, "os2ctl: %s does not take %s\n", options.on.c_str(), options.drop.c_str());
+    if (!shot.empty()) QTimer::singleShot(400, [] { QApplication::quit(); });
+  });
+  RunMessageLoop();
+  for (QWidget* open : QApplication::topLevelWidgets()) open->close();
+  return 0;
+}
+
+}  // namespace os2::pm

@@ -1,0 +1,28 @@
+// The desktop view (os2ctl shell): folder windows showing their content as
+// icons with titles. Enter or a double click opens an object (a folder in a
+// window of its own, anything else through wpViewObject); the pop-up menu
+// offers Open, Delete and Help; dragging an object onto another hands it to
+// the target's wpDragOver and wpDrop as a DRM_OBJECT item.
+//
+// For tests and screenshots: --open OBJECT opens an object once the window
+// is filled, --drop OBJECT --on TARGET drops as a mouse would, and
+// --screenshot saves the topmost window (a modal dialog if one is up) as
+// PNG, cancels it and ends the view with exit code 0.
+#pragma once
+
+#include <string>
+
+namespace os2::pm {
+
+struct DesktopViewOptions {
+  std::string folder;      // empty: <WP_DESKTOP>
+  std::string open;        // OBJECT to open
+  std::string drop, on;    // OBJECT dropped on TARGET
+  std::string screenshot;  // host file
+};
+
+// The exit code: 0 after the view was closed (or the screenshot taken),
+// 1 when a named object does not exist or no window can be shown.
+int RunDesktopView(const DesktopViewOptions& options);
+
+}  // namespace os2::pm
