@@ -48,15 +48,6 @@ namespace {
 constexpr long kMajor = 1;
 constexpr long kMinor = 2;
 
-// A plain function calling the method: what a method token holds.
-template <auto Method>
-struct Thunk;
-template <typename C, typename R, typename... A, R (C::*Method)(A...)>
-struct Thunk<Method> {
-  static R Call(C* self, A... args) { return (self->*Method)(args...); }
-};
-#define OM_METHOD(Class, name) \
-  SOMMethodSpec { #name, reinterpret_cast<somMethodPtr>(&Thunk<&Class::name>::Call) }
 
 bool VersionsAccepted(long major, long minor, const char* message) {
   if ((major == 0 || major == 1) && minor <= kMinor) return true;
@@ -98,7 +89,7 @@ SOMClass* M_KSObjManNewClass(long major, long minor) {
   spec.minor = kMinor;
   spec.parent = parent;
   spec.factory = [] { return static_cast<SOMObject*>(new M_KSObjMan); };
-  spec.newMethods = {OM_METHOD(M_KSObjMan, clsQueryModuleHandle)};
+  spec.newMethods = {SOM_METHOD(M_KSObjMan, clsQueryModuleHandle)};
   SOMClass* cls = somBuildClass(spec);
   if (!cls) return nullptr;
   M_KSObjManCClassData.parentMtab.parent = parent;
@@ -131,9 +122,9 @@ SOMClass* KSObjManNewClass(long major, long minor) {
   spec.instanceSize = sizeof(wdobjcls::ObjectManagerData);
   spec.factory = [] { return static_cast<SOMObject*>(new KSObjMan); };
   spec.newMethods = {
-      OM_METHOD(KSObjMan, QueryIconPath), OM_METHOD(KSObjMan, QuerySavePath), OM_METHOD(KSObjMan, QuerySelTreePos),
-      OM_METHOD(KSObjMan, SetIconPath),   OM_METHOD(KSObjMan, SetSavePath),   OM_METHOD(KSObjMan, SetSelTreePos),
-      OM_METHOD(KSObjMan, AddPathsPage),
+      SOM_METHOD(KSObjMan, QueryIconPath), SOM_METHOD(KSObjMan, QuerySavePath), SOM_METHOD(KSObjMan, QuerySelTreePos),
+      SOM_METHOD(KSObjMan, SetIconPath),   SOM_METHOD(KSObjMan, SetSavePath),   SOM_METHOD(KSObjMan, SetSelTreePos),
+      SOM_METHOD(KSObjMan, AddPathsPage),
   };
   SOMClass* cls = somBuildClass(spec);
   if (!cls) return nullptr;

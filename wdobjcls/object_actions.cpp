@@ -65,13 +65,7 @@ void ReportNotDeleted(WPObject* object) {
 }
 
 void DeleteFolderContents(WPFolder* folder) {
-  ULONG size = 0;
-  folder->wpQueryRealName(nullptr, &size, TRUE);
-  std::string path(size + 2, '\0');
-  ULONG room = static_cast<ULONG>(path.size());
-  if (!folder->wpQueryRealName(path.data(), &room, TRUE)) return;
-  path.resize(std::strlen(path.c_str()));
-  if (!folder->wpPopulate(0, path.c_str(), FALSE)) return;
+  if (!PopulateWithAll(folder)) return;
   WPObject* child = folder->wpQueryContent(nullptr, QC_FIRST);
   while (child) {
     WPObject* next = folder->wpQueryContent(child, QC_NEXT);

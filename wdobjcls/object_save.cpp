@@ -34,12 +34,7 @@ void WriteSetupLines(Os2File& file, WPObject* manager, WPObject* object) {
 }
 
 void WriteFolderContents(Os2File& file, WPObject* manager, WPFolder* folder) {
-  ULONG size = 0;
-  folder->wpQueryRealName(nullptr, &size, TRUE);
-  std::string path(size + 2, '\0');
-  if (!folder->wpQueryRealName(path.data(), &size, TRUE)) return;
-  path.resize(std::strlen(path.c_str()));
-  if (!folder->wpPopulate(0, path.c_str(), FALSE)) return;
+  if (!PopulateWithAll(folder)) return;
   for (WPObject* child = folder->wpQueryContent(nullptr, QC_FIRST); child;
        child = folder->wpQueryContent(child, QC_NEXT))
     WriteObjectRecord(file, manager, child);

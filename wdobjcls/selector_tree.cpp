@@ -13,14 +13,7 @@ namespace wdobjcls {
 namespace {
 
 bool Populated(WPFolder* folder) {
-  ULONG size = 0;
-  folder->wpQueryRealName(nullptr, &size, TRUE);
-  std::string path(size + 2, '\0');
-  ULONG room = static_cast<ULONG>(path.size());
-  folder->wpQueryRealName(path.data(), &room, TRUE);
-  path.resize(std::strlen(path.c_str()));
-  if (folder->wpQueryFldrFlags() & FOI_POPULATEDWITHALL) return true;
-  return folder->wpPopulate(0, path.c_str(), FALSE);
+  return (folder->wpQueryFldrFlags() & FOI_POPULATEDWITHALL) || PopulateWithAll(folder);
 }
 
 bool Descends(WPObject* object) {

@@ -20,6 +20,23 @@ bool IsOfClass(WPObject* object, const char* className) {
   return shellClass && object->somIsA(shellClass);
 }
 
+std::string FullPath(WPFileSystem* object) {
+  if (!object) return {};
+  ULONG size = 0;
+  object->wpQueryRealName(nullptr, &size, TRUE);
+  if (size == 0) return {};
+  std::string path(size + 2, '\0');
+  ULONG room = static_cast<ULONG>(path.size());
+  if (!object->wpQueryRealName(path.data(), &room, TRUE)) return {};
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
+bool PopulateWithAll(WPFolder* folder) {
+  std::string path = FullPath(folder);
+  return !path.empty() && folder->wpPopulate(0, path.c_str(), FALSE);
+}
+
 namespace {
 
 // The string being built: settings that fit are appended whole.
@@ -301,15 +318,7 @@ std::string QueryObjectIdOrPath(WPObject* object) {
   if (!object) return {};
   if (PSZ id = object->wpQueryObjectID(); id && *id) return id;
   if (!IsOfClass(object, "WPFolder")) return {};
-  auto* folder = dynamic_cast<WPFileSystem*>(object);
-  if (!folder) return {};
-  ULONG size = 0;
-  folder->wpQueryRealName(nullptr, &size, TRUE);
-  if (size == 0) return {};
-  std::string path(size, '\0');
-  if (!folder->wpQueryRealName(path.data(), &size, TRUE)) return {};
-  path.resize(std::strlen(path.c_str()));
-  return path;
+  return FullPath(dynamic_cast<WPFileSystem*>(object));
 }
 
 std::string QueryObjectLocation(WPObject* object) {

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "wps/wpobject.h"
+#include "wps/wpfolder.h"
 
 namespace wdobjcls {
 
@@ -39,5 +39,11 @@ std::string ObjectSetupText(WPObject* object, WPObject* manager, BOOL full);
 
 // Whether the object's class descends from the shell class of that name.
 bool IsOfClass(WPObject* object, const char* className);
+
+// A file-system object's full path (wpQueryRealName, size first); "" when
+// it has none.
+std::string FullPath(WPFileSystem* object);
+// Populates a folder with all its objects, from its full path.
+bool PopulateWithAll(WPFolder* folder);
 
 }  // namespace wdobjcls

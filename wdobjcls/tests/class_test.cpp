@@ -17,12 +17,6 @@
 namespace wdobjcls::test {
 namespace {
 
-std::string UserString(const char* key) {
-  char buffer[600] = "";
-  PrfQueryProfileString(HINI_USERPROFILE, "Kessaly", key, "", buffer, sizeof buffer);
-  return buffer;
-}
-
 TEST_F(ManagerTest, ShellLoadsTheClassFromItsModule) {
   WPObject* manager = Manager();
   ASSERT_NE(manager, nullptr);
@@ -94,8 +88,8 @@ TEST_F(ManagerTest, NewManagerTakesTheProfileDefaultsOrTheBootRoot) {
   WPObject* second = Object(WinQueryObject("<SECOND>"));
   EXPECT_EQ(ManagerIconPath(second), "D:\\ICONS");
   EXPECT_EQ(ManagerSavePath(second), "D:\\OMF");
-  EXPECT_EQ(UserString("IconPath"), "D:\\ICONS");
-  EXPECT_EQ(UserString("SavePath"), "D:\\OMF");
+  EXPECT_EQ(SuiteUserString("IconPath"), "D:\\ICONS");
+  EXPECT_EQ(SuiteUserString("SavePath"), "D:\\OMF");
 
   WPObject* third = Object(Create("KSObjMan", "Third", "OBJECTID=<THIRD>;"));
   EXPECT_EQ(ManagerIconPath(third), "D:\\ICONS");
@@ -103,7 +97,7 @@ TEST_F(ManagerTest, NewManagerTakesTheProfileDefaultsOrTheBootRoot) {
   // An empty value empties the instance but keeps the default.
   ASSERT_TRUE(WinSetObjectData(WinQueryObject("<THIRD>"), "ICONPATH=;"));
   EXPECT_EQ(ManagerIconPath(third), "");
-  EXPECT_EQ(UserString("IconPath"), "D:\\ICONS");
+  EXPECT_EQ(SuiteUserString("IconPath"), "D:\\ICONS");
 }
 
 TEST_F(ManagerTest, DirectoriesAreCutTo259AndSurviveARestart) {

@@ -21,6 +21,13 @@ namespace wdobjcls::test {
 
 inline constexpr char kModulePath[] = "C:\\KSY\\DLL\\WDOBJCLS.DLL";
 
+// A suite setting the object manager keeps in the user profile ("Kessaly").
+inline std::string SuiteUserString(const char* key) {
+  char buffer[600] = "";
+  PrfQueryProfileString(HINI_USERPROFILE, "Kessaly", key, "", buffer, sizeof buffer);
+  return buffer;
+}
+
 class ManagerTest : public os2::test::RunningProfilesTest {
  protected:
   void SetUp() override {

@@ -14,12 +14,6 @@
 namespace wdobjcls::test {
 namespace {
 
-std::string UserString(const char* key) {
-  char buffer[300] = "";
-  PrfQueryProfileString(HINI_USERPROFILE, "Kessaly", key, "", buffer, sizeof buffer);
-  return buffer;
-}
-
 TEST_F(ManagerTest, PathsPageAppliesEveryKeystrokeAndUndoes) {
   WPObject* manager = Manager("OBJECTID=<OBJMAN>;ICONPATH=C:\\ICONS;SAVEPATH=C:\\OMF;");
   ASSERT_TRUE(manager->wpAddSettingsPages(5));
@@ -38,7 +32,7 @@ TEST_F(ManagerTest, PathsPageAppliesEveryKeystrokeAndUndoes) {
   icon->end(false);
   QTest::keyClick(icon, Qt::Key_2);
   EXPECT_EQ(ManagerIconPath(manager), "C:\\ICONS2");
-  EXPECT_EQ(UserString("IconPath"), "C:\\ICONS2");
+  EXPECT_EQ(SuiteUserString("IconPath"), "C:\\ICONS2");
   QTest::keyClick(icon, Qt::Key_Return);  // swallowed: the page stays
   EXPECT_TRUE(page->isVisible());
   std::filesystem::create_directories(WDOBJCLS_SCREENSHOT_DIR);
@@ -47,7 +41,7 @@ TEST_F(ManagerTest, PathsPageAppliesEveryKeystrokeAndUndoes) {
   // Emptied: the object follows, the default stays.
   save->clear();
   EXPECT_EQ(ManagerSavePath(manager), "");
-  EXPECT_EQ(UserString("SavePath"), "C:\\OMF");
+  EXPECT_EQ(SuiteUserString("SavePath"), "C:\\OMF");
 
   page->findChild<QPushButton*>("4405")->click();
   EXPECT_EQ(ManagerIconPath(manager), "C:\\ICONS");
