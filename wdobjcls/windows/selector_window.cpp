@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -30,12 +31,22 @@ constexpr ULONG kCloseWait = 10000;
 constexpr ULONG kDestroyWait = 5000;
 constexpr int kObjectRole = Qt::UserRole;
 
+}  // namespace
+
 // What the fill thread hands the window for one record.
 struct FoundRecord {
   WPObject* object;
   int depth;
   std::string title;
 };
+// Filled by the thread, emptied by the window (which owns it) on each
+// kInsertRecord; a close drops what was not shown with the window.
+struct SelectorRecords {
+  std::mutex mutex;
+  std::vector<FoundRecord> found;
+};
+
+namespace {
 
 void FillThread(void* argument) {
   auto* view = static_cast<SelectorView*>(argument);
@@ -44,8 +55,11 @@ void FillThread(void* argument) {
     WalkSelectorTree(folder, [view](WPObject* object, int depth) {
       if (DosWaitEventSem(view->stopEvent, SEM_IMMEDIATE_RETURN) == NO_ERROR || DosThreadKillPending()) return false;
       PSZ title = object->wpQueryTitle();
-      auto* record = new FoundRecord{object, depth, title ? title : ""};
-      if (!WinPostMsg(view->client, kInsertRecord, MPFROMP(record), MPVOID)) delete record;
+      {
+        std::lock_guard lock(view->records->mutex);
+        view->records->found.push_back({object, depth, title ? title : ""});
+      }
+      WinPostMsg(view->client, kInsertRecord, MPVOID, MPVOID);
       return true;
     });
   }
@@ -71,7 +85,7 @@ class SelectorWindow : public QWidget {
     layout->addWidget(tree_);
     tree_->setFocus();
     connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { OpenDialogFor(item); });
-    os2::pm::WinSetMessageHandler(this, [this](ULONG message, MPARAM mp1, MPARAM) { return Handle(message, mp1); });
+    os2::pm::WinSetMessageHandler(this, [this](ULONG message, MPARAM, MPARAM) { return Handle(message); });
   }
 
   ~SelectorWindow() override { Destroyed(); }
@@ -83,6 +97,7 @@ class SelectorWindow : public QWidget {
     view_ = view;
     view->container = os2::pm::WinHandleOf(tree_);
     view->client = os2::pm::WinHandleOf(this);
+    view->records = &records_;
     view->useItem.type = USAGE_OPENVIEW;
     view->viewItem.view = kSelectorView;
     view->viewItem.handle = os2::pm::WinHandleOf(this);
@@ -108,14 +123,23 @@ class SelectorWindow : public QWidget {
   }
 
  private:
-  MRESULT Handle(ULONG message, MPARAM mp1) {
-    if (message == kInsertRecord) Insert(std::unique_ptr<FoundRecord>(static_cast<FoundRecord*>(PVOIDFROMMP(mp1))));
+  MRESULT Handle(ULONG message) {
+    if (message == kInsertRecord) InsertFound();
     if (message == kFillEnded) filling_ = false;
     if (message == WM_HELP) manager_->wpDisplayHelp(4500, Values().helpLibrary);
     return 0;
   }
 
-  void Insert(std::unique_ptr<FoundRecord> found) {
+  void InsertFound() {
+    std::vector<FoundRecord> found;
+    {
+      std::lock_guard lock(records_.mutex);
+      found.swap(records_.found);
+    }
+    for (FoundRecord& record : found) Insert(&record);
+  }
+
+  void Insert(const FoundRecord* found) {
     if (!view_) return;
     auto* item = new QTreeWidgetItem;
     item->setText(0, os2::pm::QtPlainText(found->title));
@@ -170,8 +194,6 @@ class SelectorWindow : public QWidget {
     }
     DosWaitThread(&view_->fillThread, DCWW_WAIT);
     view_->fillThread = 0;
-    // Records the thread posted that were not served yet are dropped with
-    // the window; their objects belong to the shell.
   }
 
   void Destroyed() {
@@ -187,6 +209,7 @@ class SelectorWindow : public QWidget {
   KSObjMan* manager_;
   SelectorView* view_ = nullptr;
   QTreeWidget* tree_ = nullptr;
+  SelectorRecords records_;
   std::vector<QTreeWidgetItem*> levels_;  // the last record at each depth
   bool filling_ = false;
 };

@@ -12,6 +12,8 @@ namespace wdobjcls {
 inline constexpr ULONG kSelectorContainer = 256;
 inline constexpr char kSelectorClass[] = "KSUObjectSelector";
 
+struct SelectorRecords;
+
 // One per open selector, from the manager's memory.
 struct SelectorView {
   USHORT size;
@@ -23,6 +25,7 @@ struct SelectorView {
   TID fillThread;
   HEV stopEvent;
   HEV doneEvent;
+  SelectorRecords* records;  // what the fill found and the window has not shown yet
 };
 
 // The frame of a new selector window, or 0.
