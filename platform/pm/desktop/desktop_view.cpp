@@ -11,6 +11,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/resources.h"
 
 #include "object_icons.h"
 #include "pm/session.h"
@@ -41,6 +46,31 @@ bool DropObjects(const std::vector<WPObject*>& objects, WPObject* target) {
   for (ULONG i = 0; i < DrgQueryDragitemCount(drag.Info()); ++i)
     target->wpDrop(0, drag.Info(), DrgQueryDragitemPtr(drag.Info(), i));
   return true;
+}
+
+// The items a class adds to its "Open" submenu (wpModifyPopupMenu): menu
+// resources of its module, one "id<TAB>text" line an item.
+void AddClassItems(QMenu* open, WPObject* object) {
+  object->ClearWindowData();
+  object->wpModifyPopupMenu(0, 0, 0);
+  for (const WPObject::MenuInsertion& insertion : object->MenuInsertions()) {
+    const void* data = nullptr;
+    ULONG size = 0;
+    if (DosGetResource(insertion.module, RT_MENU, insertion.menuId, &data) != NO_ERROR ||
+        DosQueryResourceSize(insertion.module, RT_MENU, insertion.menuId, &size) != NO_ERROR)
+      continue;
+    std::string text(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      start = end == std::string::npos ? text.size() : end + 1;
+      std::size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      ULONG item = std::strtoul(line.substr(0, tab).c_str(), nullptr, 10);
+      open->addAction(QtText(line.substr(tab + 1)), [object, item] { object->wpMenuItemSelected(0, item); });
+    }
+  }
 }
 
 class FolderView : public QListWidget {
@@ -120,7 +150,10 @@ class FolderWindow : public QWidget {
     if (!object) return;
     QMenu menu(this);
     menu.setObjectName("popup");
-    menu.addAction(QtText("~Open"), [object] { Open(object); });
+    QMenu* open = menu.addMenu(QtText("~Open"));
+    open->addAction(QtText("~Default view"), [object] { Open(object); });
+    open->addAction(QtText("~Settings"), [object] { object->wpViewObject(0, OPEN_SETTINGS, 0); });
+    AddClassItems(open, object);
     menu.addAction(QtText("~Delete"), [this, object] {
       if (WinDestroyObject(object->wpQueryHandle())) Fill();
     });
@@ -170,6 +203,14 @@ void SaveAndCancel(const std::string& file) {
 }
 
 }  // namespace
+
+QWidget* OpenFolderWindow(const std::string& name) {
+  auto* folder = dynamic_cast<WPFolder*>(Named(name));
+  if (!folder) return nullptr;
+  auto* window = new FolderWindow(folder);
+  window->show();
+  return window;
+}
 
 int RunDesktopView(const DesktopViewOptions& options) {
   if (!os2::wps::ShellAvailable()) {

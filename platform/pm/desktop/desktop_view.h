@@ -12,6 +12,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace os2::pm {
 
 struct DesktopViewOptions {
@@ -20,6 +22,10 @@ struct DesktopViewOptions {
   std::string drop, on;    // OBJECT dropped on TARGET
   std::string screenshot;  // host file
 };
+
+// A folder window (shown, deleted when closed), for programs and tests
+// that drive the view themselves; null when the text names no folder.
+QWidget* OpenFolderWindow(const std::string& folder);
 
 // The exit code: 0 after the view was closed (or the screenshot taken),
 // 1 when a named object does not exist or no window can be shown.
