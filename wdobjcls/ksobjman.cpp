@@ -18,6 +18,8 @@
 #include "windows/selector_window.h"
 
 namespace wdobjcls {
+// Set through KSObjManSetViewHooks; null: the module's own windows, when a
+// window session is open.
 ManagerDialogRunner dialogRunner = nullptr;
 SelectorOpener selectorOpener = nullptr;
 
