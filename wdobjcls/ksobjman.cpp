@@ -14,6 +14,7 @@
 #include "pm/session.h"
 #include "trace.h"
 #include "windows/manager_dialog.h"
+#include "windows/paths_page.h"
 #include "windows/pm_interaction.h"
 #include "windows/selector_window.h"
 
@@ -37,6 +38,11 @@ ULONG QueryDirectory(const char* field, ULONG size, PSZ buffer) {
     buffer[size - 1] = '\0';
   }
   return static_cast<ULONG>(std::strlen(field));
+}
+
+// Page 4400 for the notebook of the desktop view (its PageMaker).
+QWidget* MakePathsPage(void* createParams, QWidget* parent) {
+  return CreatePathsPage(static_cast<PathsPageData*>(createParams), parent);
 }
 
 // "C:\" for the boot drive.
@@ -112,7 +118,7 @@ ULONG KSObjMan::AddPathsPage(HWND notebook) {
   page->cb = static_cast<USHORT>(offsetof(PathsPageData, saveDirectory));
   page->object = this;
   PAGEINFO info;
-  info.pfnwp = nullptr;  // the window layer runs the page from its dialog id
+  info.pfnwp = reinterpret_cast<void*>(&MakePathsPage);  // the window layer's page maker
   info.resid = Values().module;
   info.pCreateParams = page;
   info.dlgid = static_cast<USHORT>(kPathsDialog);

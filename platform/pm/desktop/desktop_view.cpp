@@ -5,7 +5,10 @@
 #include <QDialog>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -152,7 +155,7 @@ class FolderWindow : public QWidget {
     menu.setObjectName("popup");
     QMenu* open = menu.addMenu(QtText("~Open"));
     open->addAction(QtText("~Default view"), [object] { Open(object); });
-    open->addAction(QtText("~Settings"), [object] { object->wpViewObject(0, OPEN_SETTINGS, 0); });
+    open->addAction(QtText("~Settings"), [object] { OpenSettingsNotebook(object); });
     AddClassItems(open, object);
     menu.addAction(QtText("~Delete"), [this, object] {
       if (WinDestroyObject(object->wpQueryHandle())) Fill();
@@ -203,6 +206,40 @@ void SaveAndCancel(const std::string& file) {
 }
 
 }  // namespace
+
+QWidget* OpenSettingsNotebook(WPObject* object) {
+  if (!object) return nullptr;
+  auto* notebook = new QDialog;
+  notebook->setAttribute(Qt::WA_DeleteOnClose);
+  notebook->setObjectName("settings");
+  PSZ title = object->wpQueryTitle();
+  notebook->setWindowTitle(QtPlainText(std::string(title ? title : "") + " - Settings"));
+  auto* layout = new QVBoxLayout(notebook);
+  auto* tabs = new QTabWidget(notebook);
+  tabs->setObjectName("notebook");
+  layout->addWidget(tabs);
+  auto* general = new QWidget;
+  general->setObjectName("general");
+  auto* form = new QFormLayout(general);
+  auto* name = new QLineEdit(QtPlainText(title ? title : ""), general);
+  name->setObjectName("title");
+  form->addRow(QtText("~Title:"), name);
+  QObject::connect(name, &QLineEdit::editingFinished, name, [object, name] {
+    std::string text = PlatformText(name->text());
+    if (!text.empty()) object->wpSetTitle(text.c_str());
+  });
+  tabs->addTab(general, "General");
+  object->ClearWindowData();
+  object->wpAddSettingsPages(WinHandleOf(notebook));
+  for (const WPObject::SettingsPage& page : object->SettingsPages()) {
+    auto maker = reinterpret_cast<PageMaker>(page.info.pfnwp);
+    if (QWidget* made = maker ? maker(page.info.pCreateParams, nullptr) : nullptr)
+      tabs->addTab(made, QtText(page.name));
+  }
+  notebook->resize(480, 300);
+  notebook->show();
+  return notebook;
+}
 
 QWidget* OpenFolderWindow(const std::string& name) {
   auto* folder = dynamic_cast<WPFolder*>(Named(name));

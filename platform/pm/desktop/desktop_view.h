@@ -13,6 +13,7 @@
 #include <string>
 
 class QWidget;
+class WPObject;
 
 namespace os2::pm {
 
@@ -22,6 +23,13 @@ struct DesktopViewOptions {
   std::string drop, on;    // OBJECT dropped on TARGET
   std::string screenshot;  // host file
 };
+
+// The settings notebook of an object: a General page (the title), then
+// every page its class inserts (wpAddSettingsPages). A page's PAGEINFO
+// pfnwp is, on this window layer, a PageMaker of the page's module: it
+// makes the page's widget from pCreateParams. Shown; deleted when closed.
+using PageMaker = QWidget* (*)(void* createParams, QWidget* parent);
+QWidget* OpenSettingsNotebook(WPObject* object);
 
 // A folder window (shown, deleted when closed), for programs and tests
 // that drive the view themselves; null when the text names no folder.

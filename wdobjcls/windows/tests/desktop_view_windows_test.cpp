@@ -1,11 +1,14 @@
-// The desktop view's pop-up menu on an object manager: its Open submenu
+// The desktop view on an object manager: its pop-up menu's Open submenu
 // carries the class's Selector item, which opens the Selector.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
+#include <filesystem>
 #include <QTimer>
 #include <memory>
 
@@ -49,6 +52,36 @@ TEST_F(ManagerTest, PopupMenuOffersTheSelectorOfTheObjectManager) {
     }
   EXPECT_TRUE(selectorOpen);
   window->close();
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace wdobjcls::test
+
+namespace wdobjcls::test {
+namespace {
+
+TEST_F(ManagerTest, SettingsNotebookHasTheGeneralAndPathsPages) {
+  WPObject* manager = Manager("OBJECTID=<OBJMAN>;ICONPATH=C:\\ICONS;");
+  QWidget* notebook = os2::pm::OpenSettingsNotebook(manager);
+  ASSERT_NE(notebook, nullptr);
+  auto* tabs = notebook->findChild<QTabWidget*>("notebook");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), "General");
+  EXPECT_EQ(tabs->tabText(1), "Paths");
+  auto* icon = tabs->widget(1)->findChild<QLineEdit*>("4402");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->text(), "C:\\ICONS");
+  tabs->setCurrentIndex(1);
+  std::filesystem::create_directories(WDOBJCLS_SCREENSHOT_DIR);
+  notebook->grab().save(QString(WDOBJCLS_SCREENSHOT_DIR) + "/object-manager-settings.png");
+
+  auto* title = notebook->findChild<QLineEdit*>("title");
+  title->setText("Renamed Manager");
+  emit title->editingFinished();
+  EXPECT_STREQ(manager->wpQueryTitle(), "Renamed Manager");
+  notebook->close();
   QApplication::processEvents();
 }
 
