@@ -76,6 +76,12 @@ void AddClassItems(QMenu* open, WPObject* object) {
   }
 }
 
+// The object picked up from a pop-up menu, waiting for its Drop (0: none).
+HOBJECT& PickedUp() {
+  static HOBJECT picked = 0;
+  return picked;
+}
+
 class FolderView : public QListWidget {
  public:
   explicit FolderView(QWidget* parent) : QListWidget(parent) {
@@ -157,6 +163,14 @@ class FolderWindow : public QWidget {
     open->addAction(QtText("~Default view"), [object] { Open(object); });
     open->addAction(QtText("~Settings"), [object] { OpenSettingsNotebook(object); });
     AddClassItems(open, object);
+    // Drag without a mouse: pick an object up, then drop it on another.
+    menu.addAction(QtText("~Pick up"), [object] { PickedUp() = object->wpQueryHandle(); });
+    if (PickedUp() && PickedUp() != object->wpQueryHandle())
+      menu.addAction(QtText("D~rop"), [object] {
+        WPObject* picked = os2::wps::WakeObject(PickedUp());
+        PickedUp() = 0;
+        if (picked) DropObjects({picked}, object);
+      });
     menu.addAction(QtText("~Delete"), [this, object] {
       if (WinDestroyObject(object->wpQueryHandle())) Fill();
     });
