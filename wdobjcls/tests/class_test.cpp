@@ -8,6 +8,7 @@
 #include "common/suite_profile.h"
 #include "dos/dos.h"
 #include "dos/resources.h"
+#include "pm/image/icon_reader.h"
 #include "pm/pmbase.h"
 #include "manager_fixture.h"
 #include "wdobjcls/ksobjman.h"
@@ -77,6 +78,17 @@ TEST_F(ManagerTest, TheModulesStringsLoadByItsHandle) {
   EXPECT_EQ(DosGetResource(module, RT_MENU, 25863, &menu), 0u);
   EXPECT_NE(std::string(static_cast<const char*>(menu)).find("Se~lector"), std::string::npos);
   EXPECT_EQ(DosGetResource(module, RT_DIALOG, 1, &menu), 1814u);
+
+  // The class icon is an OS/2 colour icon: see-through round a drawn picture.
+  const void* pointer = nullptr;
+  ULONG size = 0;
+  ASSERT_EQ(DosGetResource(module, RT_POINTER, 300, &pointer), 0u);
+  ASSERT_EQ(DosQueryResourceSize(module, RT_POINTER, 300, &size), 0u);
+  auto icon = os2::pm::ReadOs2Icon({static_cast<const std::byte*>(pointer), size});
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 32);
+  EXPECT_EQ(icon->argb[0] >> 24, 0u);
+  EXPECT_EQ(icon->argb[13 * 32 + 13] >> 24, 0xFFu);
 }
 
 TEST_F(ManagerTest, NewManagerTakesTheProfileDefaultsOrTheBootRoot) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/resources.h"
 #include "pm/image/icon_reader.h"
 #include "wps/wpobject.h"
 
@@ -50,6 +51,17 @@ QPixmap PictureOf(const std::vector<std::byte>& bytes) {
   return QPixmap::fromImage(image.copy().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+// A pointer resource of a module, read as an icon.
+QPixmap ModulePointer(HMODULE module, ULONG id) {
+  const void* data = nullptr;
+  ULONG size = 0;
+  if (!module || DosGetResource(module, RT_POINTER, id, &data) != NO_ERROR ||
+      DosQueryResourceSize(module, RT_POINTER, id, &size) != NO_ERROR)
+    return {};
+  auto* bytes = static_cast<const std::byte*>(data);
+  return PictureOf(std::vector<std::byte>(bytes, bytes + size));
+}
+
 }  // namespace
 
 QPixmap ClassPicture(const char* className) {
@@ -82,6 +94,7 @@ QPixmap ObjectIcon(WPObject* object) {
     if (object->wpQueryIconData(info)) {
       QPixmap picture;
       if (info->fFormat == ICON_FILE && info->pszFileName) picture = PictureOf(ReadOs2File(info->pszFileName));
+      if (info->fFormat == ICON_RESOURCE) picture = ModulePointer(info->hmod, info->resid);
       if (info->fFormat == ICON_DATA && info->pIconData) {
         auto* bytes = static_cast<const std::byte*>(info->pIconData);
         picture = PictureOf(std::vector<std::byte>(bytes, bytes + info->cbIconData));
