@@ -45,3 +45,9 @@ namespace os2::pm {
 // Records a failure for WinGetLastError of the calling thread.
 void SetLastError(ERRORID error, ERRORID severity = SEVERITY_ERROR);
 }  // namespace os2::pm
+
+// A string of a module's string table (dos/resources.h): copies it, cut to
+// bufferSize - 1 characters, with its zero byte; answers the characters
+// copied, 0 when the module or the string is not there (the buffer then
+// left as it was).
+LONG WinLoadString(HAB hab, HMODULE module, ULONG id, LONG bufferSize, PSZ buffer);

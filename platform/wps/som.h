@@ -209,6 +209,17 @@ inline void* somDataResolve(SOMObject* object, somDToken token) {
   return reinterpret_cast<char*>(object) + token;
 }
 
+// A plain function calling a (virtual) method: what a method token holds.
+// SOM_METHOD(Class, name) makes the SOMMethodSpec of a class's method.
+template <auto Method>
+struct somThunk;
+template <typename C, typename R, typename... A, R (C::*Method)(A...)>
+struct somThunk<Method> {
+  static R Call(C* self, A... args) { return (self->*Method)(args...); }
+};
+#define SOM_METHOD(Class, name) \
+  SOMMethodSpec { #name, reinterpret_cast<somMethodPtr>(&somThunk<&Class::name>::Call) }
+
 // The typed form: somResolveTyped<PSZ (*)(WPObject*)>(object, "wpQueryObjectID").
 template <typename Fn>
 Fn somResolveTyped(const SOMObject* object, std::string_view methodName) {

@@ -15,15 +15,7 @@ namespace {
 constexpr long kMajor = 1;
 constexpr long kMinor = 2;
 
-// A plain function calling the (virtual) method: what a method token holds.
-template <auto Method>
-struct Thunk;
-template <typename C, typename R, typename... A, R (C::*Method)(A...)>
-struct Thunk<Method> {
-  static R Call(C* self, A... args) { return (self->*Method)(args...); }
-};
-#define WPS_METHOD(Class, name) \
-  SOMMethodSpec { #name, reinterpret_cast<somMethodPtr>(&Thunk<&Class::name>::Call) }
+#define WPS_METHOD(Class, name) SOM_METHOD(Class, name)
 
 bool VersionOk(long major, long minor) {
   if ((major == 0 && minor == 0) || (major == kMajor && minor <= kMinor)) return true;

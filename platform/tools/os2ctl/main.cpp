@@ -152,6 +152,7 @@ static int Main(int argc, char** argv) {
   AddFileVerbs(app);
   AddProfileVerbs(app);
   AddShellVerbs(app);
+  AddObjectVerbs(app);
   CLI::App* help = AddVerb(app, "help", "[VERB]", "the verb list, or one verb's help");
   std::vector<std::string> topic;
   help->add_option("VERB", topic, "a verb");

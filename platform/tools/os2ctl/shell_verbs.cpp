@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dos/os2err.h"
+#include "pm/desktop/desktop_view.h"
 #include "verbs.h"
 #include "wps/object_table.h"
 #include "wps/shell_start.h"
@@ -59,11 +60,9 @@ static int Objects(std::string where) {
 
 // --- shell ------------------------------------------------------------------------
 
-// The desktop view needs the window layer, which is not part of this tool yet.
-static int Shell() {
-  std::fprintf(stderr, "os2ctl: the desktop view is not available yet; os2ctl objects lists what the shell holds\n");
-  return 1;
-}
+static os2::pm::DesktopViewOptions view;
+
+static int Shell() { return os2::pm::RunDesktopView(view); }
 
 void AddShellVerbs(CLI::App& app) {
   CLI::App* boot = AddVerb(app, "boot", "", "system start: RUN= lines, the profile pair, the shell");
@@ -74,7 +73,15 @@ void AddShellVerbs(CLI::App& app) {
                               "unless a folder's path or object ID is given");
   InCodePage(objects->add_option("FOLDER", folder, "an OS/2 path or an object ID such as <WP_DESKTOP>"));
   OnRun(objects, [] { return Objects(folder); });
-  CLI::App* shell = AddVerb(app, "shell", "", "the desktop view");
+  CLI::App* shell = AddVerb(app, "shell", "[FOLDER] [--open OBJECT] [--drop OBJECT --on TARGET] [--screenshot FILE]",
+                            "the desktop view: a folder's objects as icons (the desktop unless a folder is given)");
+  InCodePage(shell->add_option("FOLDER", view.folder, "an OS/2 path or an object ID"));
+  InCodePage(shell->add_option("--open", view.open, "open this object once the window is up"));
+  CLI::Option* drop = InCodePage(shell->add_option("--drop", view.drop, "drop this object, as a mouse would..."));
+  CLI::Option* on = InCodePage(shell->add_option("--on", view.on, "...on this object"));
+  drop->needs(on);
+  on->needs(drop);
+  shell->add_option("--screenshot", view.screenshot, "save the topmost window as PNG (host file), cancel it, end");
   OnRun(shell, Shell);
 }
 

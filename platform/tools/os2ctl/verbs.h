@@ -34,6 +34,7 @@ void AddSystemVerbs(CLI::App& app);   // init, path, drive
 void AddFileVerbs(CLI::App& app);     // attrib, ea
 void AddProfileVerbs(CLI::App& app);  // ini, running
 void AddShellVerbs(CLI::App& app);    // boot, objects, shell
+void AddObjectVerbs(CLI::App& app);   // class, create, setup, destroy
 
 // "os2ctl: WORD: why" and the verb's usage line; returns 2.
 int BadWord(const CLI::App* verb, const std::string& word, const std::string& why);

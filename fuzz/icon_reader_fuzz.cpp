@@ -1,0 +1,15 @@
+// OS/2 icon files from anywhere (ICONFILE settings, .ICON attributes).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "pm/image/icon_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto bytes = std::as_bytes(std::span(data, size));
+  if (auto picture = os2::pm::ReadOs2Icon(bytes)) {
+    volatile std::uint32_t sum = 0;
+    for (std::uint32_t pixel : picture->argb) sum = sum + pixel;
+  }
+  return 0;
+}

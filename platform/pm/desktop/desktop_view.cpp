@@ -1,0 +1,302 @@
+#include "desktop_view.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDrag>
+#include <QDropEvent>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/resources.h"
+
+#include "object_icons.h"
+#include "pm/session.h"
+#include "pm/windows.h"
+#include "wps/drag.h"
+#include "wps/object_names.h"
+#include "wps/object_table.h"
+#include "wps/winobject_api.h"
+#include "wps/wpfolder.h"
+
+namespace os2::pm {
+namespace {
+
+constexpr char kObjectMime[] = "application/x-wendaro-object-handles";
+constexpr int kObjectRole = Qt::UserRole;
+
+WPObject* Named(const std::string& name) {
+  HOBJECT handle = os2::wps::ResolveObjectName(name);
+  return handle ? os2::wps::WakeObject(handle) : nullptr;
+}
+
+// Hands the objects to the target as one drag: its wpDragOver decides,
+// then its wpDrop gets each item in turn.
+bool DropObjects(const std::vector<WPObject*>& objects, WPObject* target) {
+  os2::wps::ObjectDrag drag(objects);
+  MRESULT answer = target->wpDragOver(0, drag.Info());
+  if ((answer & 0xFFFF) != DOR_DROP) return false;
+  for (ULONG i = 0; i < DrgQueryDragitemCount(drag.Info()); ++i)
+    target->wpDrop(0, drag.Info(), DrgQueryDragitemPtr(drag.Info(), i));
+  return true;
+}
+
+// The items a class adds to its "Open" submenu (wpModifyPopupMenu): menu
+// resources of its module, one "id<TAB>text" line an item.
+void AddClassItems(QMenu* open, WPObject* object) {
+  object->ClearWindowData();
+  object->wpModifyPopupMenu(0, 0, 0);
+  for (const WPObject::MenuInsertion& insertion : object->MenuInsertions()) {
+    const void* data = nullptr;
+    ULONG size = 0;
+    if (DosGetResource(insertion.module, RT_MENU, insertion.menuId, &data) != NO_ERROR ||
+        DosQueryResourceSize(insertion.module, RT_MENU, insertion.menuId, &size) != NO_ERROR)
+      continue;
+    std::string text(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      start = end == std::string::npos ? text.size() : end + 1;
+      std::size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      ULONG item = std::strtoul(line.substr(0, tab).c_str(), nullptr, 10);
+      open->addAction(QtText(line.substr(tab + 1)), [object, item] { object->wpMenuItemSelected(0, item); });
+    }
+  }
+}
+
+// The object picked up from a pop-up menu, waiting for its Drop (0: none).
+HOBJECT& PickedUp() {
+  static HOBJECT picked = 0;
+  return picked;
+}
+
+class FolderView : public QListWidget {
+ public:
+  explicit FolderView(QWidget* parent) : QListWidget(parent) {
+    setViewMode(QListView::IconMode);
+    setIconSize(QSize(32, 32));
+    setGridSize(QSize(96, 72));
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setWordWrap(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+  }
+  static WPObject* ObjectOf(QListWidgetItem* item) {
+    return item ? static_cast<WPObject*>(item->data(kObjectRole).value<void*>()) : nullptr;
+  }
+
+ protected:
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
+    QByteArray handles;
+    for (QListWidgetItem* item : items)
+      if (WPObject* object = ObjectOf(item)) handles += QByteArray::number(object->wpQueryHandle()) + "\n";
+    auto* data = new QMimeData;
+    data->setData(kObjectMime, handles);
+    return data;
+  }
+  QStringList mimeTypes() const override { return {kObjectMime}; }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
+    if (target && event->mimeData()->hasFormat(kObjectMime)) event->acceptProposedAction();
+    else event->ignore();
+  }
+  void dropEvent(QDropEvent* event) override {
+    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
+    if (!target || !event->mimeData()->hasFormat(kObjectMime)) return event->ignore();
+    std::vector<WPObject*> objects;
+    for (const QByteArray& line : event->mimeData()->data(kObjectMime).split('\n'))
+      if (WPObject* object = line.isEmpty() ? nullptr : os2::wps::WakeObject(line.toULong())) objects.push_back(object);
+    event->setDropAction(Qt::IgnoreAction);  // the target did the work
+    event->accept();
+    DropObjects(objects, target);
+  }
+};
+
+class FolderWindow : public QWidget {
+ public:
+  explicit FolderWindow(WPFolder* folder) : folder_(folder) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QString("folder-%1").arg(folder->wpQueryHandle(), 5, 16, QChar('0')));
+    setWindowTitle(QtPlainText(folder->wpQueryTitle() ? folder->wpQueryTitle() : ""));
+    setWindowIcon(QIcon(ObjectIcon(folder)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new FolderView(this);
+    layout->addWidget(view_);
+    resize(560, 380);
+    connect(view_, &QListWidget::itemActivated, this, [](QListWidgetItem* item) { Open(FolderView::ObjectOf(item)); });
+    Fill();
+  }
+
+  static void Open(WPObject* object) {
+    if (!object) return;
+    if (auto* folder = dynamic_cast<WPFolder*>(object); folder && !dynamic_cast<WPDrives*>(object)) {
+      auto* window = new FolderWindow(folder);
+      window->show();
+      return;
+    }
+    object->wpViewObject(0, OPEN_DEFAULT, 0);
+  }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    WPObject* object = FolderView::ObjectOf(view_->itemAt(view_->viewport()->mapFromGlobal(event->globalPos())));
+    if (!object) return;
+    QMenu menu(this);
+    menu.setObjectName("popup");
+    QMenu* open = menu.addMenu(QtText("~Open"));
+    open->addAction(QtText("~Default view"), [object] { Open(object); });
+    open->addAction(QtText("~Settings"), [object] { OpenSettingsNotebook(object); });
+    AddClassItems(open, object);
+    // Drag without a mouse: pick an object up, then drop it on another.
+    menu.addAction(QtText("~Pick up"), [object] { PickedUp() = object->wpQueryHandle(); });
+    if (PickedUp() && PickedUp() != object->wpQueryHandle())
+      menu.addAction(QtText("D~rop"), [object] {
+        WPObject* picked = os2::wps::WakeObject(PickedUp());
+        PickedUp() = 0;
+        if (picked) DropObjects({picked}, object);
+      });
+    menu.addAction(QtText("~Delete"), [this, object] {
+      if (WinDestroyObject(object->wpQueryHandle())) Fill();
+    });
+    menu.addAction(QtText("~Help"), [object] {
+      ULONG panel = 0;
+      char library[CCHMAXPATH] = "";
+      if (object->wpQueryDefaultHelp(&panel, library)) object->wpDisplayHelp(panel, library);
+    });
+    menu.exec(event->globalPos());
+  }
+
+ private:
+  // The content after the view's attributes: objects not visible are left out.
+  void Fill() {
+    view_->clear();
+    if (!folder_->wpPopulate(0, folder_->Path().c_str(), FALSE)) return;
+    for (WPObject* object = folder_->wpQueryContent(nullptr, QC_FIRST); object;
+         object = folder_->wpQueryContent(object, QC_NEXT)) {
+      if (object->wpQueryStyle() & OBJSTYLE_NOTVISIBLE) continue;
+      auto* item = new QListWidgetItem(QIcon(ObjectIcon(object)),
+                                       QtPlainText(object->wpQueryTitle() ? object->wpQueryTitle() : ""));
+      item->setData(kObjectRole, QVariant::fromValue(static_cast<void*>(object)));
+      view_->addItem(item);
+    }
+  }
+
+  WPFolder* folder_;
+  FolderView* view_ = nullptr;
+};
+
+// The window a screenshot shows: a modal dialog when one is up, else the
+// active window, else the last folder window.
+QWidget* Topmost() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  QWidget* last = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && !qobject_cast<QMenu*>(window)) last = window;
+  return last;
+}
+
+void SaveAndCancel(const std::string& file) {
+  QWidget* window = Topmost();
+  if (!window) return;
+  window->grab().save(QString::fromStdString(file), "PNG");
+  if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+}
+
+}  // namespace
+
+QWidget* OpenSettingsNotebook(WPObject* object) {
+  if (!object) return nullptr;
+  auto* notebook = new QDialog;
+  notebook->setAttribute(Qt::WA_DeleteOnClose);
+  notebook->setObjectName("settings");
+  PSZ title = object->wpQueryTitle();
+  notebook->setWindowTitle(QtPlainText(std::string(title ? title : "") + " - Settings"));
+  auto* layout = new QVBoxLayout(notebook);
+  auto* tabs = new QTabWidget(notebook);
+  tabs->setObjectName("notebook");
+  layout->addWidget(tabs);
+  auto* general = new QWidget;
+  general->setObjectName("general");
+  auto* form = new QFormLayout(general);
+  auto* name = new QLineEdit(QtPlainText(title ? title : ""), general);
+  name->setObjectName("title");
+  form->addRow(QtText("~Title:"), name);
+  QObject::connect(name, &QLineEdit::editingFinished, name, [object, name] {
+    std::string text = PlatformText(name->text());
+    if (!text.empty()) object->wpSetTitle(text.c_str());
+  });
+  tabs->addTab(general, "General");
+  object->ClearWindowData();
+  object->wpAddSettingsPages(WinHandleOf(notebook));
+  for (const WPObject::SettingsPage& page : object->SettingsPages()) {
+    auto maker = reinterpret_cast<PageMaker>(page.info.pfnwp);
+    if (QWidget* made = maker ? maker(page.info.pCreateParams, nullptr) : nullptr)
+      tabs->addTab(made, QtText(page.name));
+  }
+  notebook->resize(480, 300);
+  notebook->show();
+  return notebook;
+}
+
+QWidget* OpenFolderWindow(const std::string& name) {
+  auto* folder = dynamic_cast<WPFolder*>(Named(name));
+  if (!folder) return nullptr;
+  auto* window = new FolderWindow(folder);
+  window->show();
+  return window;
+}
+
+int RunDesktopView(const DesktopViewOptions& options) {
+  if (!os2::wps::ShellAvailable()) {
+    std::fprintf(stderr, "os2ctl: the shell is not running\n");
+    return 1;
+  }
+  auto* folder = dynamic_cast<WPFolder*>(Named(options.folder.empty() ? "<WP_DESKTOP>" : options.folder));
+  if (!folder) {
+    std::fprintf(stderr, "os2ctl: %s: no such folder\n", options.folder.empty() ? "<WP_DESKTOP>" : options.folder.c_str());
+    return 1;
+  }
+  WPObject* toOpen = options.open.empty() ? nullptr : Named(options.open);
+  WPObject* dropped = options.drop.empty() ? nullptr : Named(options.drop);
+  WPObject* target = options.on.empty() ? nullptr : Named(options.on);
+  for (auto [name, object] : {std::pair{options.open, toOpen}, {options.drop, dropped}, {options.on, target}})
+    if (!name.empty() && !object) {
+      std::fprintf(stderr, "os2ctl: %s: no such object\n", name.c_str());
+      return 1;
+    }
+  WindowSession session("os2ctl");
+  if (!session.ok()) return 1;
+  auto* window = new FolderWindow(folder);
+  window->show();
+  const std::string& shot = options.screenshot;
+  QTimer::singleShot(0, [&] {
+    // The shot's timer fires inside a dialog's own loop when the drop opens one.
+    if (!shot.empty()) QTimer::singleShot(300, [&] { SaveAndCancel(shot); });
+    if (toOpen) FolderWindow::Open(toOpen);
+    if (dropped && target && !DropObjects({dropped}, target))
+      std::fprintf(stderr, "os2ctl: %s does not take %s\n", options.on.c_str(), options.drop.c_str());
+    if (!shot.empty()) QTimer::singleShot(400, [] { QApplication::quit(); });
+  });
+  RunMessageLoop();
+  for (QWidget* open : QApplication::topLevelWidgets()) open->close();
+  return 0;
+}
+
+}  // namespace os2::pm

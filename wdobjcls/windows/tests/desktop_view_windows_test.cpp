@@ -1,0 +1,145 @@
+// The desktop view on an object manager: its pop-up menu's Open submenu
+// carries the class's Selector item, which opens the Selector; Pick up and
+// Drop hand an object over without a mouse; the settings notebook.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <filesystem>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "pm/desktop/desktop_view.h"
+#include "wdobjcls/tests/manager_fixture.h"
+
+namespace wdobjcls::test {
+namespace {
+
+TEST_F(ManagerTest, PopupMenuOffersTheSelectorOfTheObjectManager) {
+  ASSERT_NE(Manager(), nullptr);
+  QWidget* window = os2::pm::OpenFolderWindow("<WP_DESKTOP>");
+  ASSERT_NE(window, nullptr);
+  auto* view = window->findChild<QListWidget*>();
+  ASSERT_NE(view, nullptr);
+  auto items = view->findItems("Object Manager", Qt::MatchExactly);
+  ASSERT_EQ(items.size(), 1);
+  QPoint at = view->visualItemRect(items.front()).center();
+
+  QStringList openItems;
+  QTimer::singleShot(50, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!popup) return;
+    for (QAction* action : popup->actions())
+      if (action->menu() && action->text() == "&Open")
+        for (QAction* item : action->menu()->actions()) openItems << item->text();
+    for (QAction* action : popup->actions())
+      if (action->menu())
+        for (QAction* item : action->menu()->actions())
+          if (item->text() == "Se&lector") item->trigger();
+    popup->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(window, &event);
+  EXPECT_TRUE(openItems.contains("Se&lector")) << openItems.join(",").toStdString();
+  bool selectorOpen = false;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == "KSUObjectSelector" && top->isVisible()) {
+      selectorOpen = true;
+      top->close();
+    }
+  EXPECT_TRUE(selectorOpen);
+  window->close();
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace wdobjcls::test
+
+namespace wdobjcls::test {
+namespace {
+
+TEST_F(ManagerTest, SettingsNotebookHasTheGeneralAndPathsPages) {
+  WPObject* manager = Manager("OBJECTID=<OBJMAN>;ICONPATH=C:\\ICONS;");
+  QWidget* notebook = os2::pm::OpenSettingsNotebook(manager);
+  ASSERT_NE(notebook, nullptr);
+  auto* tabs = notebook->findChild<QTabWidget*>("notebook");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), "General");
+  EXPECT_EQ(tabs->tabText(1), "Paths");
+  auto* icon = tabs->widget(1)->findChild<QLineEdit*>("4402");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->text(), "C:\\ICONS");
+  tabs->setCurrentIndex(1);
+  std::filesystem::create_directories(WDOBJCLS_SCREENSHOT_DIR);
+  notebook->grab().save(QString(WDOBJCLS_SCREENSHOT_DIR) + "/object-manager-settings.png");
+
+  auto* title = notebook->findChild<QLineEdit*>("title");
+  title->setText("Renamed Manager");
+  emit title->editingFinished();
+  EXPECT_STREQ(manager->wpQueryTitle(), "Renamed Manager");
+  notebook->close();
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace wdobjcls::test
+
+namespace wdobjcls::test {
+namespace {
+
+// Opens the pop-up menu on the titled item and triggers its action `text`.
+bool TriggerPopup(QWidget* window, const char* title, const QString& text) {
+  auto* view = window->findChild<QListWidget*>();
+  auto items = view->findItems(title, Qt::MatchExactly);
+  if (items.size() != 1) return false;
+  QPoint at = view->visualItemRect(items.front()).center();
+  bool triggered = false;
+  QTimer::singleShot(50, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!popup) return;
+    QAction* chosen = nullptr;
+    for (QAction* action : popup->actions())
+      if (action->text() == text) chosen = action;
+    popup->close();
+    if (chosen) {
+      triggered = true;
+      chosen->trigger();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(window, &event);
+  return triggered;
+}
+
+TEST_F(ManagerTest, PickUpAndDropWithoutAMouseOpensTheDialog) {
+  ASSERT_NE(Manager(), nullptr);
+  ASSERT_NE(Create("WPProgram", "Editor", "EXENAME=E.EXE;"), 0u);
+  QWidget* window = os2::pm::OpenFolderWindow("<WP_DESKTOP>");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(TriggerPopup(window, "Editor", "&Pick up"));
+  std::string shown;
+  std::function<void()> watch = [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "4100" && top->isVisible()) {
+        shown = top->findChild<QLineEdit*>("4109")->text().toStdString();
+        static_cast<QDialog*>(top)->reject();
+        return;
+      }
+    QTimer::singleShot(10, watch);
+  };
+  QTimer::singleShot(0, watch);
+  ASSERT_TRUE(TriggerPopup(window, "Object Manager", "D&rop"));
+  EXPECT_EQ(shown, "Editor");
+  window->close();
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace wdobjcls::test
