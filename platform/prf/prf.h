@@ -55,3 +55,16 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG 
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text);
 BOOL PrfQueryProfile(HAB hab, PRFPROFILE* profiles);
 BOOL PrfReset(HAB hab, const PRFPROFILE* profiles);
+
+namespace os2::prf {
+
+// Beyond OS/2, whose profile calls answer only PMERR_INI_WRITE_FAIL: the
+// Control Program error that kept the calling thread's latest failed
+// profile write from the disk (ERROR_DISK_FULL when the drive had no room
+// for the file, ERROR_WRITE_PROTECT, ERROR_NOT_READY ...), also when the
+// write was made for it by the shell. NO_ERROR when none failed since the
+// last call: asking clears it, so a caller asks once before the writes it
+// wants to judge and once after them.
+APIRET TakeProfileWriteError();
+
+}  // namespace os2::prf

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <map>
+#include <utility>
 
 #include "dos/atomic_file.h"
 #include "dos/companion.h"
@@ -98,6 +99,17 @@ ERRORID SharedProfile::LoadFromDisk() {
   return PMERR_OK;
 }
 
+// The Control Program cause of this thread's latest profile write that did
+// not reach the disk, kept until asked for.
+static thread_local APIRET lastWriteError = NO_ERROR;
+
+// Notes the cause of a failed write and answers `error` (the PM error the
+// caller reports).
+static ERRORID WriteFailed(APIRET cause, ERRORID error) {
+  lastWriteError = cause;
+  return error;
+}
+
 // The drive's capacity fault holds for profiles as for every other write:
 // a profile that would grow past it is not written (the file stays as it
 // was; the caller's changes stay pending).
@@ -110,14 +122,14 @@ static bool RoomFor(const dos::ResolvedPath& where, std::size_t newSize) {
 }
 
 ERRORID SharedProfile::CreateEmptyFile() {
-  if (dos::CheckWritable(where_) != NO_ERROR) return PMERR_OPENING_INI_FILE;
+  if (APIRET rc = dos::CheckWritable(where_)) return WriteFailed(rc, PMERR_OPENING_INI_FILE);
   dos::SideFileLock lock;  // "NAME:lock" beside the profile, for one write-back
   lock.Take(where_.host, "lock");
-  if (!lock.Held()) return PMERR_OPENING_INI_FILE;
+  if (!lock.Held()) return WriteFailed(ERROR_SHARING_VIOLATION, PMERR_OPENING_INI_FILE);
   if (IdentityOfPath(where_.host).exists) return PMERR_OK;  // another process was first
   auto bytes = IniFile().Serialize();
-  if (!RoomFor(where_, bytes->size())) return PMERR_OPENING_INI_FILE;
-  if (dos::WriteHostFileAtomically(where_.host, *bytes) != NO_ERROR) return PMERR_OPENING_INI_FILE;
+  if (!RoomFor(where_, bytes->size())) return WriteFailed(ERROR_DISK_FULL, PMERR_OPENING_INI_FILE);
+  if (APIRET rc = dos::WriteHostFileAtomically(where_.host, *bytes)) return WriteFailed(rc, PMERR_OPENING_INI_FILE);
   return PMERR_OK;
 }
 
@@ -154,6 +166,12 @@ ERRORID SharedProfile::Apply(ProfileChange change, bool writeThrough) {
   return error;
 }
 
+void SharedProfile::DropPending() {
+  pending_.clear();
+  loaded_ = false;
+  LoadFromDisk();
+}
+
 static bool IsReadOnlyFile(const dos::ResolvedPath& where) {
   ULONG attributes = 0;
   return dos::ReadAttributes(where.host, false, attributes) == NO_ERROR && (attributes & FILE_READONLY);
@@ -161,19 +179,19 @@ static bool IsReadOnlyFile(const dos::ResolvedPath& where) {
 
 ERRORID SharedProfile::WriteBack() {
   if (pending_.empty()) return PMERR_OK;
-  if (dos::CheckWritable(where_) != NO_ERROR) return PMERR_INI_WRITE_FAIL;
-  if (IsReadOnlyFile(where_)) return PMERR_INI_PROTECTED;
+  if (APIRET rc = dos::CheckWritable(where_)) return WriteFailed(rc, PMERR_INI_WRITE_FAIL);
+  if (IsReadOnlyFile(where_)) return WriteFailed(ERROR_ACCESS_DENIED, PMERR_INI_PROTECTED);
   dos::SideFileLock lock;  // "NAME:lock" beside the profile, for one write-back
   lock.Take(where_.host, "lock");
-  if (!lock.Held()) return PMERR_INI_WRITE_FAIL;
+  if (!lock.Held()) return WriteFailed(ERROR_SHARING_VIOLATION, PMERR_INI_WRITE_FAIL);
   FileIdentity onDisk = IdentityOfPath(where_.host);
   if (onDisk.exists && !(onDisk == identity_)) {
     if (ERRORID error = LoadFromDisk()) return error;  // merges the log onto the newer file
   }
   auto bytes = contents_.Serialize();
   if (!bytes) return PMERR_IDX_FULL;
-  if (!RoomFor(where_, bytes->size())) return PMERR_INI_WRITE_FAIL;
-  if (dos::WriteHostFileAtomically(where_.host, *bytes) != NO_ERROR) return PMERR_INI_WRITE_FAIL;
+  if (!RoomFor(where_, bytes->size())) return WriteFailed(ERROR_DISK_FULL, PMERR_INI_WRITE_FAIL);
+  if (APIRET rc = dos::WriteHostFileAtomically(where_.host, *bytes)) return WriteFailed(rc, PMERR_INI_WRITE_FAIL);
   identity_ = IdentityOfPath(where_.host);
   pending_.clear();
   return PMERR_OK;
@@ -189,6 +207,10 @@ ProfileRegistry& Registry() {
   return registry;
 }
 }  // namespace
+
+APIRET TakeProfileWriteError() {
+  return std::exchange(lastWriteError, NO_ERROR);
+}
 
 ERRORID ProfileForPath(std::string_view os2Path, std::shared_ptr<SharedProfile>& out) {
   dos::ResolvedPath where;

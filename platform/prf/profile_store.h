@@ -58,6 +58,8 @@ class SharedProfile {
   // written back at once (and taken back again when that fails).
   ERRORID Apply(ProfileChange change, bool writeThrough);
   ERRORID WriteBack();
+  // Forgets the changes not written back: memory shows the file again.
+  void DropPending();
   bool HasPending() const { return !pending_.empty(); }
 
  private:

@@ -269,7 +269,13 @@ BOOL PrfCloseProfile(HINI hini) {
   }
   if (!lastHandle) return TRUE;
   std::lock_guard lock(profile->Mutex());
-  if (ERRORID error = profile->WriteBack()) return Fail(error);
+  if (ERRORID error = profile->WriteBack()) {
+    // No handle is left to write them later: the changes that did not
+    // reach the disk are taken back, as a failed write-through is, rather
+    // than going out unseen with some later write to the same file.
+    profile->DropPending();
+    return Fail(error);
+  }
   return TRUE;
 }
 

@@ -121,6 +121,7 @@ class Restore {
 
   // --- Finishing
   bool DesktopMoved() const;
+  APIRET UpdateProfiles();
   void RemapHandles();
   void CopyApplications(std::string_view source, std::string_view target, std::span<const char> list);
   void ReplaceHandleTable();
@@ -175,16 +176,11 @@ APIRET Restore::Run(std::string_view controlFile) {
   }
   // A set read only in part is never made the running workplace.
   if (slotError_ == NO_ERROR && readError_ == NO_ERROR) {
-    RemapHandles();
-    if (settings_.CopyUserApplicationsLength() > 0) {
-      Report(hab_, kStrCopyingUserApplications);
-      CopyApplications(Recorded(settings_.PreviousUserProfile()), newUser_, settings_.CopyUserApplications());
+    if (APIRET rc = UpdateProfiles()) {
+      Stop(rc);
+      settings_.SetOperationAnchor(0);
+      return rc;
     }
-    if (settings_.CopySystemApplicationsLength() > 0) {
-      Report(hab_, kStrCopyingSystemApplications);
-      CopyApplications(Recorded(settings_.PreviousSystemProfile()), newSystem_, settings_.CopySystemApplications());
-    }
-    ReplaceHandleTable();
     RestartShell();
   }
   Report(hab_, kStrCompletedRestore);
@@ -236,7 +232,10 @@ APIRET Restore::ReadRecords(ControlFile& file) {
       case kControlEa: {
         MapPath(record);
         if (slotError_ != NO_ERROR) {
-          Report(hab_, kStrProgramError, {std::to_string(slotError_)});
+          if (IsDriveFault(slotError_))
+            Stop(slotError_);
+          else
+            Report(hab_, kStrProgramError, {std::to_string(slotError_)});
           return slotError_;
         }
         result = Apply(record);
@@ -481,6 +480,25 @@ void Restore::PutBackConfigSys() {
 }
 
 // --- Finishing -----------------------------------------------------------------------
+
+// The handle remap, the copied applications and the replaced handle table.
+// Their profiles are written back as each is closed; a write that did not
+// reach the disk (most often a drive too full for the grown profile) is the
+// result, so a workplace with profiles left half updated is never started.
+APIRET Restore::UpdateProfiles() {
+  os2::prf::TakeProfileWriteError();
+  RemapHandles();
+  if (settings_.CopyUserApplicationsLength() > 0) {
+    Report(hab_, kStrCopyingUserApplications);
+    CopyApplications(Recorded(settings_.PreviousUserProfile()), newUser_, settings_.CopyUserApplications());
+  }
+  if (settings_.CopySystemApplicationsLength() > 0) {
+    Report(hab_, kStrCopyingSystemApplications);
+    CopyApplications(Recorded(settings_.PreviousSystemProfile()), newSystem_, settings_.CopySystemApplications());
+  }
+  ReplaceHandleTable();
+  return os2::prf::TakeProfileWriteError();
+}
 
 bool Restore::DesktopMoved() const { return !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())); }
 

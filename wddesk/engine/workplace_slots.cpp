@@ -12,6 +12,7 @@
 #include "file_utilities.h"
 #include "operation_report.h"
 #include "path_names.h"
+#include "prf/prf.h"
 #include "restore_marker.h"
 #include "settings/workplace_settings.h"
 #include "wps/winobject_api.h"
@@ -133,16 +134,23 @@ std::optional<Choice> Choose(HAB hab, const std::vector<WorkplaceSlot>& candidat
 ULONG QueryShellObject(const std::string& path) { return WinQueryObject(path.c_str()); }
 
 // Makes the desktop directory (names converted as its file system needs),
-// asks the shell for its object, and removes it again.
-bool ShellTakesDesktop(const std::string& desktopDirectory) {
+// asks the shell for its object, and removes it again. `taken` tells
+// whether the shell gave it one; the result is the error of the shell's
+// profile write when it could not record the object (a drive too full for
+// the handle table is no missing shell).
+APIRET AskShellForDesktop(const std::string& desktopDirectory, bool& taken) {
+  taken = false;
   std::string path = desktopDirectory + "\\";
-  if (CreatePath(path) != NO_ERROR) return false;
+  if (CreatePath(path) != NO_ERROR) return NO_ERROR;
   path.pop_back();
+  os2::prf::TakeProfileWriteError();
   const ULONG object = QueryShellObject(path);
+  const APIRET writeError = os2::prf::TakeProfileWriteError();
   // Only the empty directory just made goes: a tree that was there already
   // (one that could not be cleared) stays.
   DosDeleteDir(path);
-  return object != 0;
+  taken = object != 0;
+  return taken ? NO_ERROR : writeError;
 }
 
 }  // namespace
@@ -177,7 +185,11 @@ APIRET ChooseWorkplaceSlot(std::string& desktopDirectory, std::string& userProfi
   std::optional<Choice> choice = Choose(hab, Candidates(settings, image, running), image, running);
   if (!choice) return ERROR_CANNOT_MAKE;
   if (choice->occupied) EmptySlot(hab, choice->slot, WorkplaceSlot{});
-  if (create && !ShellTakesDesktop(choice->slot.desktopDirectory)) {
+  bool taken = true;
+  if (create) {
+    if (APIRET rc = AskShellForDesktop(choice->slot.desktopDirectory, taken)) return rc;
+  }
+  if (!taken) {
     Report(hab, kStrShellNotAvailable);
     choice = Choice{image, true};
     EmptySlot(hab, image, running);

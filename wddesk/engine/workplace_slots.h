@@ -54,7 +54,9 @@ WorkplaceSlot GeneratedSlot(const WorkplaceSlot& image, ULONG number);
 char SlotDigit(ULONG number);
 
 // 0 when a slot was chosen (and, when occupied, emptied);
-// ERROR_CANNOT_MAKE when every candidate is the running slot.
+// ERROR_CANNOT_MAKE when every candidate is the running slot; with
+// `create`, the error that kept the shell from recording the new desktop
+// (ERROR_DISK_FULL when the drive has no room for its handle).
 APIRET ChooseWorkplaceSlot(std::string& desktopDirectory, std::string& userProfile, std::string& systemProfile,
                            BOOL create);
 

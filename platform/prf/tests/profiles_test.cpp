@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
+#include "dos/os2err.h"
 #include "ini_bytes.h"
 #include "prf/ini_file.h"
 #include "prf/profile_internal.h"
@@ -272,6 +274,49 @@ TEST_F(PrfTest, WritesHonourTheDrivesCapacity) {
   EXPECT_EQ(Get(HINI_USERPROFILE, "Big", "b"), "<missing>");  // memory shows the file again
   EXPECT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Small", "k", "still fits"));
   EXPECT_EQ(Get(HINI_USERPROFILE, "Small", "k"), Str("still fits"));
+}
+
+// A write kept from the disk leaves its Control Program cause for the
+// thread to ask for, once: at the close of a profile opened by path (whose
+// changes are then forgotten), and when a missing file cannot even be
+// created.
+TEST_F(PrfTest, AFailedWriteLeavesItsDriveCauseToBeAskedForOnce) {
+  const std::string big(60000, 'x');
+  struct Case {
+    const char* file;
+    const char* missing;
+    std::function<void(dos::DriveConfig&)> fault;
+    APIRET cause;
+  } cases[] = {
+      {"C:\\FULL.INI", "C:\\FULLNEW.INI", [](dos::DriveConfig& d) { d.capacity = 1; }, ERROR_DISK_FULL},
+      {"C:\\PROTECT.INI", "C:\\PROTNEW.INI", [](dos::DriveConfig& d) { d.writeProtected = true; },
+       ERROR_WRITE_PROTECT},
+  };
+  TakeProfileWriteError();  // what earlier tests of this thread left
+  for (const Case& c : cases) {
+    HINI hini = PrfOpenProfile(0, c.file);
+    PrfWriteProfileString(hini, "Small", "k", "v");
+    ASSERT_TRUE(PrfCloseProfile(hini)) << c.file;
+    EXPECT_EQ(TakeProfileWriteError(), NO_ERROR) << c.file;  // a write that went through leaves none
+    prefix.Configure([&](dos::SystemConfig& config) { c.fault(config.drives['C']); });
+
+    hini = PrfOpenProfile(0, c.file);
+    PrfWriteProfileString(hini, "Big", "k", big.c_str());
+    EXPECT_FALSE(PrfCloseProfile(hini)) << c.file;
+    EXPECT_EQ(TakeProfileWriteError(), c.cause) << c.file;
+    EXPECT_EQ(TakeProfileWriteError(), NO_ERROR) << c.file;
+    hini = PrfOpenProfile(0, c.file);  // the change is taken back, not left to go out later
+    EXPECT_EQ(Get(hini, "Big", "k"), "<missing>") << c.file;
+    PrfCloseProfile(hini);
+
+    EXPECT_EQ(PrfOpenProfile(0, c.missing), 0u) << c.file;
+    EXPECT_EQ(TakeProfileWriteError(), c.cause) << c.file;
+    prefix.Configure([](dos::SystemConfig& config) {
+      dos::DriveConfig& drive = config.drives['C'];
+      drive.capacity = 0;
+      drive.writeProtected = false;
+    });
+  }
 }
 
 TEST_F(PrfTest, QueryProfileAnswersThePairInTwoSteps) {

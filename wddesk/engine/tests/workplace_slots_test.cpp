@@ -232,6 +232,24 @@ TEST_F(WorkplaceSlotsTest, WithTheShellDownTheImageSlotIsTakenAndEmptiedButNotWh
                                                         "Deleting C:\\OS2\\OS25.INI"}));
 }
 
+// A shell that cannot record the new desktop's handle for lack of room is
+// no missing shell: the choice fails with the drive's error, without
+// falling back to the image's names, and leaves no handle behind.
+TEST_F(WorkplaceSlotsTest, WithCreateADriveTooFullForTheShellsHandleFailsTheChoice) {
+  os2::test::MakeRunningProfiles(prefix);
+  settings.SetOperationAnchor(3);
+  SetImage(Slot("D"));
+  SetRunning(Slot("D"));
+  prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].capacity = 1; });
+
+  WorkplaceSlot chosen;
+  EXPECT_EQ(Choose(chosen, TRUE), ERROR_DISK_FULL);
+  EXPECT_FALSE(fs::exists(Host(prefix, "C:\\Desktop0")));
+  USHORT handle = 0;
+  EXPECT_EQ(os2::wps::FindPathHandle("C:\\Desktop0", handle), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(reported.Lines().empty());
+}
+
 // --- CONFIG.SYS copies ---------------------------------------------------------------
 
 TEST_F(WorkplaceSlotsTest, ConfigCopiesRotateThroughTheTenNames) {

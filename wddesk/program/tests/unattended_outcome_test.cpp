@@ -191,6 +191,32 @@ TEST_F(UnattendedOutcomeTest, ARestoreOntoADriveItCannotWriteStopsAndChangesNoth
   EXPECT_EQ(RunningPair().first, "C:\\OS2\\OS20.INI");
 }
 
+// Room for the restored items but not for the application the restore
+// then copies into the new user profile: the restore stops there, before
+// the shell is reset, and takes the new workplace away again.
+TEST_F(UnattendedOutcomeTest, ARestoreWhoseProfileUpdatesDoNotFitStopsBeforeTheShellIsReset) {
+  ASSERT_EQ(RunWddesk({"/BACKUP", "/LOC=D:\\SETS", "/NOPROMPT"}).exitCode, 0);
+  const std::string bulk(60000, 'x');
+  for (const char* key : {"a", "b", "c"})
+    ASSERT_EQ(RunOs2ctl({"ini", "set", "C:\\OS2\\OS2.INI", "Bulky", key, bulk}).exitCode, 0);
+  prefix.WriteHostFile("drives/D/COPY.RSP", "CopyUserApplication = Bulky\n");
+  const Snapshot before = Take();
+  const std::uintmax_t room = UsedBytes(prefix.DriveDir('D') / "SETS") + 30000;
+  SetDriveFault('C', [&](os2::dos::DriveConfig& d) { d.capacity = UsedBytes(Host("")) + room; });
+
+  const ProgramResult run = RunWddesk({"/RESTORE", "/RSP=D:\\COPY.RSP", "/LOG=D:\\WD.LOG", "/NOPROMPT"});
+  SetDriveFault('C', [](os2::dos::DriveConfig& d) { d.capacity = 0; });
+  const std::string log = prefix.ReadHostFile("drives/D/WD.LOG");
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.standardError.find("wddesk: Disk Full Error Occurred\n"), std::string::npos) << run.standardError;
+  EXPECT_NE(log.find("Copying User Applications"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Restarting the workplace shell"), std::string::npos) << log;
+  EXPECT_EQ(Take(), before);
+  EXPECT_FALSE(fs::exists(Host("Desktop0")));
+  EXPECT_FALSE(fs::exists(Host("OS2/OS20.INI")));
+  EXPECT_FALSE(fs::exists(Host("OS2/OS2SYS0.INI")));
+}
+
 // A machine started from D: without a drive C.
 class BootDriveDTest : public os2::test::PrefixTest {
  protected:
