@@ -1,0 +1,96 @@
+// WDSETUP: installs the suite, or removes its class again. The unattended
+// runs (/S /T /NOPROMPT, /RSP, /REMOVE /NOPROMPT) open no window and need
+// no display; the procedure runs on a worker thread of its own.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "command_line.h"
+#include "dos/dos.h"
+#include "dos/paths.h"
+#include "install_paths.h"
+#include "install_suite.h"
+#include "pm/pmbase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The OS/2 directory of the program file. A launcher on an emulated drive
+// names itself in WDSETUP_PROGRAM_FILE; otherwise it is this executable.
+// Empty when the file lies outside every drive.
+std::string ProgramDirectory() {
+  fs::path program;
+  if (const char* named = std::getenv("WDSETUP_PROGRAM_FILE"); named && *named) {
+    program = fs::absolute(named);
+  } else {
+    std::error_code ec;
+    program = fs::read_symlink("/proc/self/exe", ec);
+  }
+  const std::string os2Path = os2::dos::Os2PathOfHost(program);
+  return std::string(os2::dos::DirectoryPartOf(os2Path));
+}
+
+void ReadSystemVersion(wdsetup::SetupRun& run) {
+  ULONG version[2] = {20, 45};
+  DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version);
+  run.versionMajor = version[0];
+  run.versionMinor = version[1];
+}
+
+wdsetup::SetupRun RunOf(const wdsetup::CommandLine& line) {
+  wdsetup::SetupRun run;
+  run.sourceDirectory = wdsetup::InstallDirectory(line.source ? *line.source : ProgramDirectory());
+  run.targetDirectory = wdsetup::TargetDirectory(line.target ? *line.target : wdsetup::kDefaultTarget);
+  if (line.responseFile) run.responseFile = *line.responseFile;
+  if (line.logFile) run.report.logFile = *line.logFile;
+  ReadSystemVersion(run);
+  return run;
+}
+
+int RunUnattendedInstall(wdsetup::SetupRun& run) {
+  run.unattended = true;
+  wdsetup::SetupOutcome outcome = wdsetup::SetupOutcome::Completed;
+  std::thread worker([&] { outcome = wdsetup::InstallSuite(run); });
+  worker.join();
+  if (outcome == wdsetup::SetupOutcome::Completed) return 0;
+  std::fprintf(stderr, "wdsetup: cannot create the target directories of %s; installation aborted\n",
+               run.targetDirectory.c_str());
+  return 1;
+}
+
+int RunUnattendedRemoval(wdsetup::SetupRun& run) {
+  run.unattended = true;
+  std::thread worker([&] { wdsetup::RemoveSuite(run); });
+  worker.join();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const wdsetup::CommandLine line = wdsetup::ParseCommandLine(arguments);
+  const HAB hab = WinInitialize(0);
+  wdsetup::SetupRun run = RunOf(line);
+  int exitCode = 1;
+  switch (wdsetup::ChooseMode(line)) {
+    case wdsetup::RunMode::UnattendedInstall:
+      exitCode = RunUnattendedInstall(run);
+      break;
+    case wdsetup::RunMode::UnattendedRemoval:
+      exitCode = RunUnattendedRemoval(run);
+      break;
+    default:
+      std::fprintf(stderr,
+                   "wdsetup: this build has no installer windows; install with /S=source /T=target /NOPROMPT "
+                   "(or /RSP=file), remove with /REMOVE /NOPROMPT\n");
+      break;
+  }
+  if (hab) WinTerminate(hab);
+  return exitCode;
+}
