@@ -49,19 +49,22 @@ struct Installation {
   void AddPercent(ULONG step) { percent = std::min<ULONG>(percent + step, 100); }
 };
 
-bool PathIsMissing(const std::string& path) {
+// A directory is made when the path query says it is not there; a query
+// that fails otherwise (a drive that is missing or not ready) is a failure
+// too, not a directory that exists.
+APIRET EnsureDirectory(const std::string& path) {
   FILESTATUS3 status{};
   const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status);
-  return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND;
+  if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return DosCreateDir(path);
+  return rc;
 }
 
 // Step 1.
 bool CreateTargetDirectories(Installation& install) {
   install.Report(Message(kCreatingTargets));
   const InstallPaths& p = install.paths;
-  for (const std::string* dir : {&p.target, &p.bin, &p.dll, &p.data, &p.help, &p.temp, &p.archive}) {
-    if (PathIsMissing(*dir) && DosCreateDir(*dir) != NO_ERROR) return false;
-  }
+  for (const std::string* dir : {&p.target, &p.bin, &p.dll, &p.data, &p.help, &p.temp, &p.archive})
+    if (EnsureDirectory(*dir) != NO_ERROR) return false;
   return true;
 }
 
