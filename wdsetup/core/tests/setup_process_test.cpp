@@ -12,8 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "dos/dos.h"
 #include "testsupport/test_prefix.h"
 #include "testsupport/test_processes.h"
+#include "wps/object_table.h"
+#include "wps/wpabstract.h"
+#include "wps/winobject_api.h"
 
 namespace wdsetup {
 namespace {
@@ -129,6 +133,29 @@ TEST_F(SetupProcessTest, InstallsFromTheBuildsDistributionFolder) {
                          "<WDU_WDCUSTWPS>", "<WDU_WDFAQ>"})
     EXPECT_NE(output.find(id), std::string::npos) << id << "\n" << output;
   EXPECT_TRUE(fs::exists(C("KSY/BIN/WDOBJED.EXE")));
+  EXPECT_TRUE(fs::exists(C("KSY/HELP/WDDESK.HLP")));
+
+  // The installed WDDESK, started as its program object says, backs up
+  // into the suite's archive directory.
+  prefix.Configure([](os2::dos::SystemConfig&) {});  // what os2ctl made
+  auto* program = dynamic_cast<WPProgram*>(os2::wps::WakeObject(WinQueryObject("<WDU_WENDARO>")));
+  ASSERT_NE(program, nullptr);
+  ULONG size = 0;
+  ASSERT_TRUE(program->wpQueryProgDetails(nullptr, &size));
+  std::vector<std::max_align_t> record(size / sizeof(std::max_align_t) + 1);
+  auto* details = reinterpret_cast<PPROGDETAILS>(record.data());
+  ASSERT_TRUE(program->wpQueryProgDetails(details, &size));
+  ASSERT_STREQ(details->pszExecutable, "C:\\KSY\\BIN\\WDDESK.EXE");
+  const std::string arguments = std::string("WDDESK.EXE") + '\0' + "/BACKUP /NOPROMPT" + '\0' + '\0';
+  char failure[260] = {};
+  RESULTCODES result;
+  ASSERT_EQ(DosExecPgm(failure, sizeof failure, EXEC_SYNC, arguments.data(), nullptr, &result,
+                       details->pszExecutable),
+            NO_ERROR)
+      << failure;
+  EXPECT_EQ(result.codeResult, 0u);
+  EXPECT_TRUE(fs::exists(C("KSY/ARCHIVE/R0000000.CTL")));
+
   if (!fs::exists(fs::path(WDSETUP_DIST) / "WDOBJCLS.DLL")) {
     std::printf("note: the build has no WDOBJCLS.DLL yet; the object manager is not checked\n");
     return;
