@@ -20,10 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The OS/2 directory of the program file. A launcher on an emulated drive
-// names itself in WDSETUP_PROGRAM_FILE; otherwise it is this executable.
-// Empty when the file lies outside every drive.
-std::string ProgramDirectory() {
+// The program file: a launcher on an emulated drive names itself in
+// WDSETUP_PROGRAM_FILE; otherwise it is this executable.
+fs::path ProgramFile() {
   fs::path program;
   if (const char* named = std::getenv("WDSETUP_PROGRAM_FILE"); named && *named) {
     program = fs::absolute(named);
@@ -31,7 +30,13 @@ std::string ProgramDirectory() {
     std::error_code ec;
     program = fs::read_symlink("/proc/self/exe", ec);
   }
-  const std::string os2Path = os2::dos::Os2PathOfHost(program);
+  return program;
+}
+
+// The OS/2 directory of the program file; empty when it lies outside
+// every drive.
+std::string ProgramDirectory() {
+  const std::string os2Path = os2::dos::Os2PathOfHost(ProgramFile());
   return std::string(os2::dos::DirectoryPartOf(os2Path));
 }
 
@@ -78,7 +83,17 @@ int main(int argc, char** argv) {
   const HAB hab = WinInitialize(0);
   wdsetup::SetupRun run = RunOf(line);
   int exitCode = 1;
-  switch (wdsetup::ChooseMode(line)) {
+  const wdsetup::RunMode mode = wdsetup::ChooseMode(line);
+  const bool installs = mode != wdsetup::RunMode::UnattendedRemoval && mode != wdsetup::RunMode::Removal;
+  if (installs && run.sourceDirectory.empty()) {
+    std::fprintf(stderr,
+                 "wdsetup: the program's folder %s lies on no drive of the emulated system; map it as a drive "
+                 "(os2ctl drive LETTER FOLDER) or name the source with /S=path\n",
+                 ProgramFile().parent_path().c_str());
+    if (hab) WinTerminate(hab);
+    return 1;
+  }
+  switch (mode) {
     case wdsetup::RunMode::UnattendedInstall:
       exitCode = RunUnattendedInstall(run);
       break;

@@ -122,6 +122,9 @@ TEST_F(SetupProcessTest, BadInputGivesTheMessagesAndKeepsConfigSys) {
   // Without a mode that needs no window, and no windows in this build: said on stderr.
   EXPECT_EQ(Run({WDSETUP_PROGRAM, "/S=A:\\"}), 1);
   EXPECT_NE(output.find("/NOPROMPT"), std::string::npos) << output;
+  // No source, and the program lies outside every drive.
+  EXPECT_EQ(Run({WDSETUP_PROGRAM, "/T=C:\\KSY", "/NOPROMPT"}), 1);
+  EXPECT_NE(output.find("map it as a drive"), std::string::npos) << output;
 }
 
 TEST_F(SetupProcessTest, InstallsFromTheBuildsDistributionFolder) {
