@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +16,8 @@
 #include "install_paths.h"
 #include "install_suite.h"
 #include "pm/pmbase.h"
+#include "pm/session.h"
+#include "setup_windows.h"
 
 namespace {
 
@@ -75,6 +78,35 @@ int RunUnattendedRemoval(wdsetup::SetupRun& run) {
   return 0;
 }
 
+// The interactive runs: the options dialog, then the progress window, or
+// the progress window alone. The procedure runs on its worker thread and
+// posts to the window; the window stays until "Exit".
+int RunWithWindows(wdsetup::RunMode mode, wdsetup::SetupRun& run) {
+  os2::pm::WindowSession windows("wdsetup");
+  if (!windows.ok()) return 1;
+  std::unique_ptr<wdsetup::windows::ProgressWindow> progress;
+  std::thread worker;
+  auto start = [&](wdsetup::SetupRun& chosen) {
+    progress = std::make_unique<wdsetup::windows::ProgressWindow>();
+    chosen.report.sink = progress->Sink();
+    progress->show();
+    if (mode == wdsetup::RunMode::Removal)
+      worker = std::thread([&chosen] { wdsetup::RemoveSuite(chosen); });
+    else
+      worker = std::thread([&chosen] { wdsetup::InstallSuite(chosen); });
+  };
+  if (mode == wdsetup::RunMode::OptionsDialog) {
+    wdsetup::windows::OptionsDialog options(run, start);
+    options.show();
+    if (options.exec() != QDialog::Accepted) return 0;
+  } else {
+    start(run);
+  }
+  progress->exec();
+  worker.join();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,9 +133,7 @@ int main(int argc, char** argv) {
       exitCode = RunUnattendedRemoval(run);
       break;
     default:
-      std::fprintf(stderr,
-                   "wdsetup: this build has no installer windows; install with /S=source /T=target /NOPROMPT "
-                   "(or /RSP=file), remove with /REMOVE /NOPROMPT\n");
+      exitCode = RunWithWindows(mode, run);
       break;
   }
   if (hab) WinTerminate(hab);

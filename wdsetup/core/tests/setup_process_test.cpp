@@ -119,8 +119,10 @@ TEST_F(SetupProcessTest, BadInputGivesTheMessagesAndKeepsConfigSys) {
   // A response file that cannot be opened leaves every option on.
   EXPECT_EQ(Run({WDSETUP_PROGRAM, "/S=A:\\", "/T=C:\\KSY", "/RSP=C:\\NONE.RSP"}), 0) << output;
   EXPECT_TRUE(fs::exists(C("KSY/BIN/WDOBJED.EXE")));
-  // Without a mode that needs no window, and no windows in this build: said on stderr.
-  EXPECT_EQ(Run({WDSETUP_PROGRAM, "/S=A:\\"}), 1);
+  // A run with windows and no display to show them on: said on stderr.
+  EXPECT_EQ(Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", WDSETUP_PROGRAM,
+                 "/S=A:\\"}),
+            1);
   EXPECT_NE(output.find("/NOPROMPT"), std::string::npos) << output;
   // No source, and the program lies outside every drive.
   EXPECT_EQ(Run({WDSETUP_PROGRAM, "/T=C:\\KSY", "/NOPROMPT"}), 1);
