@@ -144,9 +144,8 @@ APIRET DosExitList(ULONG orderCode, PFNEXITLIST routine);
 // the last use, and a freed HMODULE is never handed out again. While loaded
 // the file is held open deny-write: copying or writing over it fails with
 // 32. Only names the module itself defines are procedures (not those of its
-// dependencies);
-// ordinals find nothing (127). DosQueryModuleName answers the OS/2 path it
-// was loaded from (ERROR_BAD_LENGTH when the buffer is short).
+// dependencies); ordinals find nothing (127). DosQueryModuleName answers the
+// OS/2 path it was loaded from (ERROR_BAD_LENGTH when the buffer is short).
 APIRET DosLoadModule(char* failureName, ULONG failureLength, std::string_view moduleName,
                      HMODULE* module);
 APIRET DosFreeModule(HMODULE module);

@@ -33,7 +33,6 @@ bool BeginsWithSet(std::string_view text) {
          (text[2] == 'T' || text[2] == 't');
 }
 
-
 APIRET ClearReadOnly(const std::string& path, ULONG& attributes) {
   FILESTATUS3 status{};
   if (APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status)) return rc;

@@ -1,18 +1,12 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "dos/paths.h"
 #include "install_paths.h"
 
 namespace wdsetup {
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 // The value after the first "=" behind the switch, when the switch occurs.
 void TakeValue(const std::string& argument, std::string_view name, std::optional<std::string>& value) {
@@ -31,7 +25,7 @@ bool Holds(const std::string& argument, std::string_view name) { return argument
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   for (std::string_view raw : arguments) {
-    const std::string argument = Upper(raw);
+    const std::string argument = os2::dos::UpperName(raw);
     TakeValue(argument, "/S", line.source);
     TakeValue(argument, "/T", line.target);
     TakeValue(argument, "/L", line.logFile);

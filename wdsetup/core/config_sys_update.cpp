@@ -1,9 +1,9 @@
 #include "config_sys_update.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "common/keywords.h"
+#include "dos/paths.h"
 #include "dos/os2err.h"
 #include "engine/config_sys.h"
 #include "engine/file_utilities.h"
@@ -14,6 +14,7 @@ namespace wdsetup {
 namespace {
 
 using common::KeywordEntry;
+using os2::dos::UpperName;
 
 enum ConfigKeyword : LONG { kLibpath, kPath, kDpath, kHelp, kBookshelf, kRestartObjects, kWdpini };
 
@@ -26,14 +27,8 @@ constexpr KeywordEntry kConfigKeywords[] = {
 
 constexpr char kRestartObjectsLine[] = "SET RESTARTOBJECTS=STARTUPFOLDERSONLY";
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 bool BeginsWithIgnoringCase(std::string_view line, std::string_view start) {
-  return line.size() >= start.size() && Upper(line.substr(0, start.size())) == Upper(start);
+  return line.size() >= start.size() && UpperName(line.substr(0, start.size())) == UpperName(start);
 }
 
 bool IsRestartLine(std::string_view line, const RestartLines& lines) {
@@ -48,8 +43,8 @@ LONG MatchConfigLine(std::string_view line, std::string_view& value) {
 // trailing line-end characters.
 std::string WithoutDirectory(std::string_view value, std::string_view directory) {
   std::string text(value);
-  const std::string wanted = Upper(directory) + ";";
-  const size_t at = Upper(text).find(wanted);
+  const std::string wanted = UpperName(directory) + ";";
+  const size_t at = UpperName(text).find(wanted);
   if (at != std::string::npos) text.erase(at, wanted.size());
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
   return text;
@@ -112,7 +107,7 @@ bool LibpathHolds(std::string_view configSys, std::string_view dllDirectory) {
   for (std::string_view line : wddesk::SplitLines(configSys)) {
     std::string_view value;
     if (MatchConfigLine(line, value) != kLibpath) continue;
-    return Upper(value).find(Upper(dllDirectory)) != std::string::npos;
+    return UpperName(value).find(UpperName(dllDirectory)) != std::string::npos;
   }
   return false;
 }

@@ -101,10 +101,6 @@ TEST_F(ModulesTest, MissingAndUnloadableModulesFail) {
   EXPECT_EQ(std::string(shortBuffer).size(), 4u);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ModulesTest, ALoadedModuleIsInUseUntilTheLastFree) {
   fs::copy_file(WENDARO_TEST_MODULE, prefix.DriveDir('C') / "NEW.DLL");
   char failure[CCHMAXPATH] = {};
