@@ -11,9 +11,12 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <thread>
 
+#include "pm/help_library.h"
 #include "setup_windows.h"
 #include "testsupport/test_running_profiles.h"
 
@@ -119,6 +122,27 @@ TEST_F(SetupWindowsTest, TheProgressWindowCannotBeClosedUntilTheProcedureIsOver)
   EXPECT_EQ(Control<QSlider>(&window, "1604")->value(), 10);  // stopped, not finished
   window.close();
   EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace wdsetup::windows
+
+namespace wdsetup::windows {
+namespace {
+
+// The books the installer copies open in the help window's format, every
+// link naming a panel they have.
+TEST(SetupBooksTest, BooksAreHelpLibraries) {
+  for (const char* name : {"WDDESK.INF", "WPSGUIDE.INF"}) {
+    std::ifstream in(fs::path(WDSETUP_DIST) / name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::ostringstream text;
+    text << in.rdbuf();
+    os2::pm::HelpLibrary library;
+    os2::pm::HelpLibraryError error;
+    EXPECT_TRUE(os2::pm::ParseHelpLibrary(text.str(), library, error)) << name << ":" << error.line << " " << error.reason;
+    EXPECT_GE(library.panels.size(), 5u) << name;
+  }
 }
 
 }  // namespace
