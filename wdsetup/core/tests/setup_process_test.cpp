@@ -138,7 +138,14 @@ TEST_F(SetupProcessTest, InstallsFromTheBuildsDistributionFolder) {
                          "<WDU_WDCUSTWPS>", "<WDU_WDFAQ>"})
     EXPECT_NE(output.find(id), std::string::npos) << id << "\n" << output;
   EXPECT_TRUE(fs::exists(C("KSY/BIN/WDOBJED.EXE")));
-  EXPECT_TRUE(fs::exists(C("KSY/HELP/WDDESK.HLP")));
+  for (const char* file : {"KSY/HELP/WDDESK.HLP", "KSY/HELP/WDDESK.INF", "KSY/HELP/WPSGUIDE.INF", "KSY/HELP/WDDESK.FAQ",
+                           "KSY/BIN/BLANKDSK.RC", "KSY/BIN/WDDESK.EXE"})
+    EXPECT_EQ(HostText(C(file)), HostText(fs::path(WDSETUP_DIST) / fs::path(file).filename())) << file;
+  // The blank desktop's resource file builds a profile with a desktop.
+  ASSERT_EQ(Run({MAKEINI_PROGRAM, "C:\\BLANK.INI", "C:\\KSY\\BIN\\BLANKDSK.RC"}), 0) << output;
+  ASSERT_EQ(Run({OS2CTL_PROGRAM, "ini", "get", "C:\\BLANK.INI", "PM_InstallObject", "Desktop;WPDesktop;?:\\"}), 0)
+      << output;
+  EXPECT_EQ(output, std::string("OBJECTID=<WP_DESKTOP>") + '\0');
 
   // The installed WDDESK, started as its program object says, backs up
   // into the suite's archive directory.
