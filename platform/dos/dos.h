@@ -141,10 +141,11 @@ APIRET DosExitList(ULONG orderCode, PFNEXITLIST routine);
 // added when it has no extension). Errors: 2 not found, 193 not loadable
 // (the loader's reason in failureName, cut to fit). Loading the same file
 // again gives the same HMODULE and one more use; DosFreeModule unloads it at
-// the last use, and a freed HMODULE is never handed out again. Only names
-// the module itself defines are procedures (not those of its dependencies);
-// ordinals find nothing (127). DosQueryModuleName answers the OS/2 path it
-// was loaded from (ERROR_BAD_LENGTH when the buffer is short).
+// the last use, and a freed HMODULE is never handed out again. While loaded
+// the file is held open deny-write: copying or writing over it fails with
+// 32. Only names the module itself defines are procedures (not those of its
+// dependencies); ordinals find nothing (127). DosQueryModuleName answers the
+// OS/2 path it was loaded from (ERROR_BAD_LENGTH when the buffer is short).
 APIRET DosLoadModule(char* failureName, ULONG failureLength, std::string_view moduleName,
                      HMODULE* module);
 APIRET DosFreeModule(HMODULE module);

@@ -1,7 +1,10 @@
 // Dynamic link modules. A module is a host shared object on an emulated
 // drive; HMODULE is an index into this process's table of loaded modules,
-// and loading a file again counts one more use of the same entry.
+// and loading a file again counts one more use of the same entry. A loaded
+// module is in use: its file stays open deny-write until the last
+// DosFreeModule, so writing or copying over it fails with 32 meanwhile.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "host_files.h"
 #include "paths.h"
 #include "state.h"
 
@@ -23,6 +27,7 @@ struct LoadedModule {
   fs::path host;  // canonical, to know the same file under another name
   void* handle = nullptr;
   ULONG uses = 0;
+  UniqueFd inUse;  // deny-write while loaded
 };
 
 // Freed slots are not reused, so a stale HMODULE never reaches another module.
@@ -57,6 +62,14 @@ std::string WithDllExtension(std::string_view name) {
   std::string file(name);
   if (file.find('.') == std::string::npos) file += ".DLL";
   return file;
+}
+
+// The file opened deny-write; none when a writer has it open already (the
+// load goes on, as the loader does not write).
+UniqueFd HoldInUse(const fs::path& host) {
+  UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.Valid() && TakeShareLocks(fd.Get(), ShareMode{.read = true, .denyWrite = true}) != NO_ERROR) fd.Reset();
+  return fd;
 }
 
 bool IsExistingFile(const std::string& os2Path, ResolvedPath& found) {
@@ -118,7 +131,7 @@ APIRET DosLoadModule(char* failureName, ULONG failureLength, std::string_view mo
     CopyBounded(failureName, failureLength, reason ? reason : file.Os2Path().c_str());
     return ERROR_BAD_EXE_FORMAT;
   }
-  table.modules.push_back(LoadedModule{file.Os2Path(), host, handle, 1});
+  table.modules.push_back(LoadedModule{file.Os2Path(), host, handle, 1, HoldInUse(host)});
   *module = static_cast<HMODULE>(table.modules.size());
   return NO_ERROR;
 }
@@ -162,6 +175,7 @@ APIRET DosFreeModule(HMODULE module) {
   if (--entry->uses > 0) return NO_ERROR;
   ::dlclose(entry->handle);
   entry->handle = nullptr;
+  entry->inUse.Reset();
   return NO_ERROR;
 }
 

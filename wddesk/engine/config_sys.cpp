@@ -33,13 +33,6 @@ bool BeginsWithSet(std::string_view text) {
          (text[2] == 'T' || text[2] == 't');
 }
 
-// What the line says once its blanks and a "SET" in front are passed over.
-std::string_view Statement(std::string_view line) {
-  std::string_view text = SkipBlanks(line);
-  if (BeginsWithSet(text)) text = SkipBlanks(text.substr(3));
-  return text;
-}
-
 APIRET ClearReadOnly(const std::string& path, ULONG& attributes) {
   FILESTATUS3 status{};
   if (APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status)) return rc;
@@ -68,13 +61,19 @@ void RestoreAttributes(const std::string& path, ULONG attributes) {
 
 }  // namespace
 
+std::string_view ConfigSysStatement(std::string_view line) {
+  std::string_view text = SkipBlanks(line);
+  if (BeginsWithSet(text)) text = SkipBlanks(text.substr(3));
+  return text;
+}
+
 std::string RewriteProfileLines(std::string_view configSys, std::string_view userProfile,
                                 std::string_view systemProfile) {
   std::string result;
   result.reserve(configSys.size() + 128);
   bool restartObjectsSeen = false;
   for (std::string_view line : SplitLines(configSys)) {
-    const LONG id = common::MatchKeyword(Statement(line), kConfigKeywords, nullptr);
+    const LONG id = common::MatchKeyword(ConfigSysStatement(line), kConfigKeywords, nullptr);
     if (id == kUserIni && !userProfile.empty()) {
       result.append("SET USER_INI=").append(userProfile).append(kLineEnd);
       continue;
@@ -91,12 +90,16 @@ std::string RewriteProfileLines(std::string_view configSys, std::string_view use
 }
 
 APIRET ReplaceConfigSysProfiles(std::string_view userProfile, std::string_view systemProfile) {
+  std::string text;
+  if (ReadTextFile(OnBootDrive(kConfigSysName), text) != NO_ERROR) return ERROR_ACCESS_DENIED;
+  return ReplaceConfigSysText(RewriteProfileLines(text, userProfile, systemProfile));
+}
+
+APIRET ReplaceConfigSysText(std::string_view newText) {
   const std::string configSys = OnBootDrive(kConfigSysName);
   const std::string temporary = OnBootDrive(kConfigSysTemporaryName);
-  std::string text;
-  if (ReadTextFile(configSys, text) != NO_ERROR) return ERROR_ACCESS_DENIED;
   DeleteFiles(temporary);
-  if (CreateTextFile(temporary, RewriteProfileLines(text, userProfile, systemProfile)) != NO_ERROR) {
+  if (CreateTextFile(temporary, newText) != NO_ERROR) {
     DeleteFiles(temporary);
     return ERROR_ACCESS_DENIED;
   }

@@ -28,6 +28,10 @@ inline constexpr char kConfigSysName[] = "\\CONFIG.SYS";
 inline constexpr char kConfigSysTemporaryName[] = "\\KSIMGCFG.TMP";
 inline constexpr char kRestartObjectsLine[] = "SET RESTARTOBJECTS=STARTUPFOLDERSONLY";
 
+// What a CONFIG.SYS line says once its leading blanks and an optional "SET"
+// (any case) with the blanks behind it are passed over.
+std::string_view ConfigSysStatement(std::string_view line);
+
 // The new text of a CONFIG.SYS; an empty profile name leaves its lines alone.
 std::string RewriteProfileLines(std::string_view configSys, std::string_view userProfile,
                                 std::string_view systemProfile);
@@ -37,6 +41,12 @@ std::string RewriteProfileLines(std::string_view configSys, std::string_view use
 // error of putting the new file in place (the temporary file is then
 // removed again).
 APIRET ReplaceConfigSysProfiles(std::string_view userProfile, std::string_view systemProfile);
+
+// Puts `newText` in place as the boot drive's CONFIG.SYS in one step (by way
+// of the temporary file, as above): 0, ERROR_ACCESS_DENIED when the
+// temporary file cannot be written, or the rename's error; CONFIG.SYS is
+// then left as it was.
+APIRET ReplaceConfigSysText(std::string_view newText);
 
 // Test seam: the step that renames the temporary file over CONFIG.SYS
 // (os2::dos::ReplaceFile when none is set), so a test can make it fail.

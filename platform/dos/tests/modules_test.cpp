@@ -101,4 +101,25 @@ TEST_F(ModulesTest, MissingAndUnloadableModulesFail) {
   EXPECT_EQ(std::string(shortBuffer).size(), 4u);
 }
 
+TEST_F(ModulesTest, ALoadedModuleIsInUseUntilTheLastFree) {
+  fs::copy_file(WENDARO_TEST_MODULE, prefix.DriveDir('C') / "NEW.DLL");
+  char failure[CCHMAXPATH] = {};
+  HMODULE first = 0, second = 0;
+  ASSERT_EQ(DosLoadModule(failure, sizeof failure, "C:\\KSY\\DLL\\TESTMOD.DLL", &first), NO_ERROR) << failure;
+  ASSERT_EQ(DosLoadModule(failure, sizeof failure, "TESTMOD", &second), NO_ERROR) << failure;
+  EXPECT_EQ(DosCopy("C:\\NEW.DLL", "C:\\KSY\\DLL\\TESTMOD.DLL", DCPY_EXISTING), ERROR_SHARING_VIOLATION);
+  HFILE file = 0;
+  ULONG action = 0;
+  EXPECT_EQ(DosOpen("C:\\KSY\\DLL\\TESTMOD.DLL", &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE),
+            ERROR_SHARING_VIOLATION);
+  // Reading it (a backup, a copy elsewhere) still works.
+  EXPECT_EQ(DosCopy("C:\\KSY\\DLL\\TESTMOD.DLL", "C:\\COPY.DLL", 0), NO_ERROR);
+
+  ASSERT_EQ(DosFreeModule(first), NO_ERROR);
+  EXPECT_EQ(DosCopy("C:\\NEW.DLL", "C:\\KSY\\DLL\\TESTMOD.DLL", DCPY_EXISTING), ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(DosFreeModule(second), NO_ERROR);
+  EXPECT_EQ(DosCopy("C:\\NEW.DLL", "C:\\KSY\\DLL\\TESTMOD.DLL", DCPY_EXISTING), NO_ERROR);
+}
+
 }  // namespace
