@@ -257,7 +257,7 @@ TEST_F(EditorWindowTest, SaveAsAsksBeforeOverwritingAndCloseAsksToSave) {
   });
   // Twice the file dialog: No to the overwrite question shows it again.
   for (int i = 0; i < 2; ++i)
-    WhenShown("256", [](QWidget* dialog) {
+    WhenShown("filedlg", [](QWidget* dialog) {
       Child<QLineEdit>(dialog, "258")->setText("C:\\TAKEN.OMF");
       Click(dialog, "1");
     });
@@ -289,7 +289,7 @@ TEST_F(EditorWindowTest, SaveAsAsksBeforeOverwritingAndCloseAsksToSave) {
 
 TEST_F(EditorWindowTest, FileDialogsShowTheirOwnHelpAndAMissingFileIsReported) {
   USHORT shown = 0;
-  WhenShown("256", [&](QWidget* dialog) {
+  WhenShown("filedlg", [&](QWidget* dialog) {
     Click(dialog, "267");
     shown = os2::pm::QueryHelpWindow(window->HelpInstance()).panel;
     Child<QLineEdit>(dialog, "258")->setText("C:\\NOT THERE.OMF");
