@@ -19,7 +19,7 @@ using namespace os2::pm;
 // --- The session -------------------------------------------------------------------
 
 BOOL OpenWindowSession() {
-  if (!os2::pm::OpenWindowSession("wddesk")) return FALSE;
+  if (!os2::pm::OpenWindowSession("wddesk", "runs with /NOPROMPT need none")) return FALSE;
   // Runs on the main thread; the progress window waits for the operation's
   // end and then closes by itself.
   SetEndHandler([] { RequestStop(); });

@@ -45,7 +45,9 @@ TEST_F(ProcessTest, WindowRunsWithoutADisplaySaySoAndEndWithOne) {
     close(file);
     close(saved);
     EXPECT_EQ(code, 1);
-    EXPECT_NE(Said().find("there is no display"), std::string::npos) << Said();
+    EXPECT_NE(Said().find("wddesk: there is no display to show windows on; runs with /NOPROMPT need none"),
+              std::string::npos)
+        << Said();
   }
   EXPECT_FALSE(fs::exists(prefix.DriveDir('C') / "ARCHIVE"));
 }

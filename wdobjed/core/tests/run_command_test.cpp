@@ -196,7 +196,10 @@ TEST_F(RunCommandTest, FilesThatCannotBeRunEndWithExitCodeOne) {
 TEST_F(RunCommandTest, TheEditorWithoutADisplayEndsWithExitCodeOne) {
   const ProcessResult run = Wdobjed({"/NOLOGO"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+  // It names its own run without windows.
+  EXPECT_NE(run.output.find("wdobjed: there is no display to show windows on; runs with /RUN need none"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(RunCommandTest, TheEditorWindowEndsOnSigterm) {
