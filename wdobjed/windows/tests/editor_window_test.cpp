@@ -318,6 +318,22 @@ TEST_F(EditorWindowTest, MenuItemsAreEnabledWhenTheMenuOpens) {
   for (const char* help : {"9400", "9200", "9300", "9100"}) EXPECT_TRUE(window->findChild<QAction*>(help)->isEnabled());
 }
 
+// Product information is the suite's dialog, not a message box, with the
+// editor's product and version texts.
+TEST_F(EditorWindowTest, ProductInformationShowsTheEditorAndItsVersion) {
+  QStringList lines;
+  WhenShown("1100", [&](QWidget* dialog) {
+    SaveScreenshot(dialog, "ObjectEditor-1100");
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->pixmap().isNull()) lines << label->text();
+    Click(dialog, "1");
+  });
+  window->findChild<QAction*>("9600")->trigger();
+  EXPECT_EQ(lines, (QStringList{"Object Editor", "", "Version 1.20 Jun 12 1996"}));
+  EXPECT_EQ(TopLevel("1100"), nullptr);
+  EXPECT_TRUE(os2::pm::RecordedBoxes().empty());
+}
+
 TEST_F(EditorWindowTest, EveryHelpPanelOfTheEditorIsInItsLibrary) {
   ASSERT_NE(window->HelpInstance(), NULLHANDLE);
   for (USHORT panel : {10501, 10201, 10122, 10104, 10106, 10400, 10300, 1001}) {
