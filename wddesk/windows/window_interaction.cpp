@@ -6,11 +6,11 @@
 #include "main_window.h"
 #include "pm/session.h"
 #include "pm_calls.h"
-#include "window_helpers.h"
 #include "product_information.h"
-#include "window_texts.h"
 #include "progress_window.h"
 #include "settings_dialogs.h"
+#include "window_helpers.h"
+#include "window_texts.h"
 
 namespace wddesk::windows {
 

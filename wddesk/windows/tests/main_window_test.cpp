@@ -415,6 +415,9 @@ TEST_F(WindowTest, EachHelpCommandShowsItsPart) {
   }
   Choose("7514", {{"1100", [](QWidget* w) {
                      EXPECT_TRUE(Child<QLabel>(w, "1103")->pixmap().width() > 0);
+                     // F1 in it shows its own panel.
+                     EXPECT_TRUE(os2::pm::RequestHelp(w));
+                     EXPECT_EQ(os2::pm::QueryHelpWindow(HelpInstance()).panel, 1100);
                      Click(w, "1");
                    }}});
 }
