@@ -40,7 +40,7 @@ QString ErrorText(APIRET rc, const std::string& path) {
 class FileDialog final : public QDialog {
  public:
   FileDialog(QWidget* owner, FILEDLG& request) : QDialog(owner), request_(request) {
-    setObjectName(QString::number(request.usDlgId != 0 ? request.usDlgId : DID_FILE_DIALOG));
+    setObjectName(request.usDlgId != 0 ? QString::number(request.usDlgId) : QString::fromLatin1(kFileDialogName));
     const bool saveAs = (request.fl & FDS_SAVEAS_DIALOG) != 0;
     setWindowTitle(request.pszTitle != nullptr ? QtPlainText(request.pszTitle)
                                                : (saveAs ? QStringLiteral("Save As") : QStringLiteral("Open")));

@@ -164,7 +164,7 @@ inline constexpr LONG FDS_ERR_NOT_ENOUGH_MEMORY = 15;
 // Dialog results and the ids (object names) of the file dialog's controls.
 inline constexpr ULONG DID_OK = 1;
 inline constexpr ULONG DID_CANCEL = 2;
-inline constexpr ULONG DID_FILE_DIALOG = 256;  // the dialog itself, unless usDlgId says otherwise
+inline constexpr ULONG DID_FILE_DIALOG = 256;  // OS/2's template id; the dialog is named "filedlg" (windows.h)
 inline constexpr ULONG DID_FILENAME_TXT = 257;
 inline constexpr ULONG DID_FILENAME_ED = 258;
 inline constexpr ULONG DID_DRIVE_TXT = 259;
@@ -208,7 +208,7 @@ struct FILEDLG {
   CHAR szFullFile[CCHMAXPATH] = {};
   PSZ* papszFQFilename = nullptr;  // not used (no multiple selection)
   ULONG ulFQFCount = 0;            // out: 1 after DID_OK
-  USHORT usDlgId = 0;              // the dialog's object name; 0: DID_FILE_DIALOG
+  USHORT usDlgId = 0;              // the dialog's object name; 0: kFileDialogName
   SHORT x = 0;                     // position without FDS_CENTER, from the screen's top left
   SHORT y = 0;
   SHORT sEAType = 0;

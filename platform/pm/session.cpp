@@ -29,6 +29,7 @@ namespace os2::pm {
 namespace {
 
 std::string programName = "wendaro";
+std::string noDisplayHint;
 std::atomic<bool> sessionOpen{false};
 QApplication* ownApplication = nullptr;
 int applicationArgc = 1;
@@ -47,8 +48,8 @@ struct sigaction previousTerm {};
 QObject* screenshotFilter = nullptr;
 
 void SayNoDisplay() {
-  std::fprintf(stderr, "%s: there is no display to show windows on; runs with /NOPROMPT need none\n",
-               programName.c_str());
+  std::fprintf(stderr, "%s: there is no display to show windows on%s%s\n", programName.c_str(),
+               noDisplayHint.empty() ? "" : "; ", noDisplayHint.c_str());
 }
 
 bool DisplayNamed() {
@@ -201,8 +202,9 @@ void StartScreenshots() {
 
 }  // namespace
 
-BOOL OpenWindowSession(std::string_view name) {
+BOOL OpenWindowSession(std::string_view name, std::string_view hint) {
   if (!name.empty()) programName = std::string(name);
+  noDisplayHint = std::string(hint);
   if (sessionOpen) return TRUE;
   if (QApplication::instance() == nullptr) {
     if (!DisplayNamed()) {

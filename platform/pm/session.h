@@ -1,11 +1,14 @@
 // The window session of a run: the one Qt application of the process, made
 // on the main thread only when the run will show a window. Runs that show
-// none (/NOPROMPT operations) never open it and need no display.
+// none (WDDESK's /NOPROMPT operations, WDOBJED's /RUN) never open it and
+// need no display.
 //
 // No display: when QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY are all
 // unset, OpenWindowSession writes one line to stderr,
-//   "<program>: there is no display to show windows on; runs with /NOPROMPT need none"
-// and answers FALSE; the caller ends with exit code 1. When a platform is
+//   "<program>: there is no display to show windows on; <hint>"
+// where the program's hint names its runs without windows ("runs with
+// /NOPROMPT need none"; without a hint the line ends after "on"), and
+// answers FALSE; the caller ends with exit code 1. When a platform is
 // named but its plugin cannot start (no X server behind DISPLAY,
 // QT_QPA_PLATFORM=nonexistent), Qt's own complaint is swallowed, the same
 // line is written, the profiles' waiting changes are written back and the
@@ -36,7 +39,7 @@
 namespace os2::pm {
 
 // TRUE: the Qt application exists (or already existed). Main thread only.
-BOOL OpenWindowSession(std::string_view programName);
+BOOL OpenWindowSession(std::string_view programName, std::string_view noDisplayHint = {});
 // Destroys the application made by OpenWindowSession (and every window left).
 void CloseWindowSession();
 BOOL WindowSessionOpen();
@@ -57,8 +60,8 @@ void RequestEnd();
 // stays open after it).
 class WindowSession {
  public:
-  explicit WindowSession(std::string_view programName)
-      : ownsSession_(!WindowSessionOpen()), open_(OpenWindowSession(programName)) {}
+  explicit WindowSession(std::string_view programName, std::string_view noDisplayHint = {})
+      : ownsSession_(!WindowSessionOpen()), open_(OpenWindowSession(programName, noDisplayHint)) {}
   ~WindowSession() {
     if (open_ && ownsSession_) CloseWindowSession();
   }

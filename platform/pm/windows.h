@@ -5,6 +5,8 @@
 //
 // Ids: every window and control keeps its OS/2 id as its object name in
 // decimal ("7500", "7506"); WinWindowFromID and the help tables find them so.
+// The layer's own windows have names no id can meet: the file dialog
+// (kFileDialogName, its controls keep OS/2's ids) and the help window.
 #pragma once
 
 #include <QString>
@@ -19,6 +21,10 @@ class QAbstractButton;
 class QDialog;
 
 namespace os2::pm {
+
+// WinFileDlg's dialog unless FILEDLG.usDlgId names it. Boxes are named
+// after string ids, and OS/2's DID_FILE_DIALOG (256) is one of them.
+inline constexpr char kFileDialogName[] = "filedlg";
 
 // A window's handler of posted and sent messages. Its answer is what
 // WinSendMsg returns (posted messages drop it).

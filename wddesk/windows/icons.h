@@ -1,6 +1,6 @@
 // WDDESK's pictures, drawn for the project: the button icons (pointer
-// resources 100 to 1000), the window icon (7500) and the product bitmap of
-// the product information box (1103).
+// resources 100 to 1000) and the window icon (7500). The product bitmap is
+// the suite's (suite_pictures.h).
 #pragma once
 
 #include <QIcon>
@@ -17,6 +17,5 @@ inline constexpr int kIconSize = 32;
 // 900 preferences, 1000 log file, 7500 the window's own. Another id gives
 // an empty icon.
 QIcon WddeskIcon(ULONG id);
-QPixmap ProductBitmap();
 
 }  // namespace wddesk::windows

@@ -6,7 +6,6 @@
 #include "engine/strings.h"
 #include "main_window.h"
 #include "pm_calls.h"
-#include "product_information.h"
 #include "run_state.h"
 #include "settings/settings_profile.h"
 #include "settings/workplace_settings.h"
@@ -128,7 +127,7 @@ void MainWindow::WriteResponse() {
 
 void MainWindow::Help(ULONG id) {
   if (id == 7514) {
-    ShowProductInformation(this, TheRunState().versionLine, ProductForm::Menu);
+    common::ShowProductInformation(this, WddeskProductText(TheRunState().versionLine), common::ProductForm::Menu);
     return;
   }
   HelpRequest request;

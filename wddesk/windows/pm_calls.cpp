@@ -19,7 +19,7 @@ using namespace os2::pm;
 // --- The session -------------------------------------------------------------------
 
 BOOL OpenWindowSession() {
-  if (!os2::pm::OpenWindowSession("wddesk")) return FALSE;
+  if (!os2::pm::OpenWindowSession("wddesk", "runs with /NOPROMPT need none")) return FALSE;
   // Runs on the main thread; the progress window waits for the operation's
   // end and then closes by itself.
   SetEndHandler([] { RequestStop(); });
@@ -62,6 +62,9 @@ BOOL ChooseFile(QWidget* owner, FileDialogRequest& request) {
 namespace {
 
 HWND helpInstance = NULLHANDLE;
+// Box 201 was shown: the dialogs after it run without help instead of
+// telling it again, each one.
+bool helpFailed = false;
 
 // The help table in the layout the help manager takes: subtables of
 // (control, panel) words after the item size, ended by a 0 control.
@@ -93,6 +96,7 @@ const HelpTableData& HelpTable8000() {
 }
 
 void HelpFailed(QWidget* owner) {
+  helpFailed = true;
   MessageBoxFor(owner, std::nullopt, Local8(StringText(kStrHelpNotAvailable)), kStrHelpNotAvailable,
                 MB_OK | MB_ERROR | MB_MOVEABLE);
 }
@@ -134,6 +138,7 @@ HWND HelpInstance() { return helpInstance; }
 void DestroyHelp() {
   if (helpInstance) WinDestroyHelpInstance(helpInstance);
   helpInstance = NULLHANDLE;
+  helpFailed = false;
 }
 
 BOOL AssociateHelp(QWidget* window) {
@@ -143,7 +148,7 @@ BOOL AssociateHelp(QWidget* window) {
 void AttachHelp(QWidget* dialog) {
   if (helpInstance)
     AssociateHelp(dialog);
-  else
+  else if (!helpFailed)
     CreateHelp(dialog);
 }
 

@@ -54,7 +54,8 @@ void DestroyHelp();
 // help table while they are associated.
 BOOL AssociateHelp(QWidget* window);
 // A dialog's help: the program's instance, made first when there is none
-// yet (a command-line run has no main window that made it).
+// yet (a command-line run has no main window that made it), unless making
+// it failed already (box 201 is shown once).
 void AttachHelp(QWidget* dialog);
 void DissociateHelp(QWidget* window);
 // The active window the general and keys help refer to (none: no window).

@@ -6,10 +6,11 @@
 #include "main_window.h"
 #include "pm/session.h"
 #include "pm_calls.h"
-#include "window_helpers.h"
 #include "product_information.h"
 #include "progress_window.h"
 #include "settings_dialogs.h"
+#include "window_helpers.h"
+#include "window_texts.h"
 
 namespace wddesk::windows {
 
@@ -51,7 +52,7 @@ std::optional<std::string> WindowInteraction::AskWorkplaceName(std::string_view 
 }
 
 void WindowInteraction::ShowProductInformation(std::string_view versionLine) {
-  windows::ShowProductInformation(nullptr, versionLine, ProductForm::StartUp);
+  common::ShowProductInformation(nullptr, WddeskProductText(versionLine), common::ProductForm::StartUp);
 }
 
 std::optional<ArchiveListEntry> WindowInteraction::SelectedArchiveEntry() {

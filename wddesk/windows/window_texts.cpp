@@ -21,6 +21,10 @@ QString MenuText(const char* text) { return os2::pm::QtText(text); }
 std::string Local8(const QString& text) { return os2::pm::PlatformText(text); }
 QString FromLocal8(const std::string& text) { return os2::pm::QtPlainText(text); }
 
+common::ProductText WddeskProductText(std::string_view versionLine) {
+  return {Local8(StringText(kStrProductName, 80)), Local8(StringText(kStrProductTitle, 80)), std::string(versionLine)};
+}
+
 ULONG ObjectId(const QObject* object) {
   if (!object) return 0;
   bool ok = false;

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 #include "dos/os2def.h"
+#include "product_information.h"
 
 class QFontMetrics;
 class QObject;
@@ -23,6 +25,10 @@ QString StringText(ULONG id, ULONG bufferSize = 256);
 QString MenuText(const char* text);
 std::string Local8(const QString& text);
 QString FromLocal8(const std::string& text);
+
+// The product information box's texts: strings 128 and 129 and the version
+// line built at start-up.
+common::ProductText WddeskProductText(std::string_view versionLine);
 
 // The object's id (its object name as a number); 0 when it has none.
 ULONG ObjectId(const QObject* object);

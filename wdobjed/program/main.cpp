@@ -1,4 +1,5 @@
-// WDOBJED: edits and runs object make files. With /RUN it runs one file
+// WDOBJED: edits and runs object make files. A window run shows the
+// product information logo first, unless /NOLOGO; with /RUN it runs one file
 // unattended: no window session, no logo, no display needed.
 #include <cstdio>
 #include <string_view>
@@ -41,8 +42,9 @@ int RunUnattended(const wdobjed::CommandLine& line) {
 }
 
 int RunEditor(const wdobjed::CommandLine& line) {
-  os2::pm::WindowSession windows("wdobjed");
+  os2::pm::WindowSession windows("wdobjed", "runs with /RUN need none");
   if (!windows.ok()) return 1;
+  if (!line.noLogo) wdobjed::windows::ShowProductInformation(nullptr, common::ProductForm::StartUp);
   wdobjed::RunSession session = SessionOf(line);
   int exitCode = 0;
   {

@@ -205,13 +205,7 @@ void EditorWindow::Command(int id) {
     case kGeneralHelp: return ShowHelp(HM_GENERAL_HELP);
     case kKeysHelp: return ShowHelp(HM_DISPLAY_HELP, kKeysPanel);
     case kUsingHelp: return ShowHelp(HM_DISPLAY_HELP, 0);
-    case kProductInformation: {
-      const std::string text = std::string(LoadString(kProductString)) + "\n" + std::string(LoadString(kVersionString)) +
-                               " " + kVersionNumber + " " + kVersionDate;
-      WinMessageBox(HWND_DESKTOP, os2::pm::WinHandleOf(this), text.c_str(), LoadString(kTitleString).data(), 1100,
-                    MB_OK | MB_INFORMATION | MB_MOVEABLE);
-      return;
-    }
+    case kProductInformation: return ShowProductInformation(this, common::ProductForm::Menu);
     case kNewButton: StorePage(); CloseSelector(); editor_.AddAfter(); return ShowCurrent();
     case kInsertButton: StorePage(); CloseSelector(); editor_.InsertBefore(); return ShowCurrent();
     case kCutButton: StorePage(); CloseSelector(); editor_.Cut(); return ShowCurrent();
@@ -367,6 +361,12 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
   if (ActionLog()) ActionLog()->hide();
   event->accept();
   QApplication::quit();
+}
+
+void ShowProductInformation(QWidget* owner, common::ProductForm form) {
+  const std::string version =
+      std::string(LoadString(kVersionString)) + " " + kVersionNumber + " " + kVersionDate;
+  common::ShowProductInformation(owner, {std::string(LoadString(kProductString)), {}, version}, form);
 }
 
 }  // namespace wdobjed::windows

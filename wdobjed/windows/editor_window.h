@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "pm/pmwin.h"
+#include "product_information.h"
 #include "record_editor.h"
 #include "run_dialogs.h"
 #include "run_session.h"
@@ -18,6 +19,10 @@ class QTreeWidget;
 namespace wdobjed::windows {
 
 class RecordPage;
+
+// The suite's product information dialog with the editor's product and
+// version texts (strings 429 and 430): the start-up logo and item 9600.
+void ShowProductInformation(QWidget* owner, common::ProductForm form);
 
 class EditorWindow : public QMainWindow {
   Q_OBJECT

@@ -20,6 +20,7 @@
 #include "dos/dos.h"
 #include "pm/file_listing.h"
 #include "pm/pmwin.h"
+#include "pm/windows.h"
 #include "test_prefix.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ namespace {
 
 QDialog* OpenFileDialog() {
   for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->objectName() == "256" && window->isVisible()) return static_cast<QDialog*>(window);
+    if (window->objectName() == os2::pm::kFileDialogName && window->isVisible()) return static_cast<QDialog*>(window);
   return nullptr;
 }
 
@@ -276,6 +277,54 @@ TEST_F(FileDialogTest, TitleOkTextHelpButtonAndDialogProcedure) {
   EXPECT_EQ(okText.toStdString(), "&Write File");
   EXPECT_TRUE(hasHelp);
   EXPECT_EQ(HelpSwallower(0, WM_NULL, nullptr, nullptr), 1u);  // the Help button reached it once
+}
+
+// Each label shows its mnemonic underlined, not as a literal "&", and Alt
+// with it takes the focus to the label's control.
+TEST_F(FileDialogTest, LabelMnemonicsTakeTheFocusToTheirControls) {
+  struct Case {
+    ULONG label;
+    const char* text;
+    Qt::Key key;
+    ULONG control;
+  };
+  const Case cases[] = {{DID_DRIVE_TXT, "&Drive:", Qt::Key_D, DID_DRIVE_CB},
+                        {DID_FILES_TXT, "&File:", Qt::Key_F, DID_FILES_LB},
+                        {DID_FILENAME_TXT, "File &name:", Qt::Key_N, DID_FILENAME_ED}};
+  RunDialog("C:\\WORK\\*.*", {[&](QDialog& dialog) {
+              dialog.activateWindow();
+              ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+              for (const Case& c : cases) {
+                auto* label = dialog.findChild<QLabel*>(QString::number(c.label));
+                ASSERT_NE(label, nullptr) << c.text;
+                EXPECT_EQ(label->text().toStdString(), c.text);
+                QTest::keyClick(&dialog, c.key, Qt::AltModifier);
+                ASSERT_NE(QApplication::focusWidget(), nullptr) << c.text;
+                EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::number(c.control)) << c.text;
+              }
+              dialog.reject();
+            }});
+}
+
+// Boxes are named after string ids, and WDDESK's 256 is one: the dialog's
+// own name is not a number, unless the caller names it.
+TEST_F(FileDialogTest, TheDialogsNameMeetsNoBox) {
+  QString names[2];
+  for (USHORT id : {USHORT{0}, USHORT{7801}}) {
+    FILEDLG request;
+    request.usDlgId = id;
+    std::strcpy(request.szFullFile, "C:\\WORK\\*.*");
+    QTimer::singleShot(0, [&] {
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(window) != nullptr && window->isVisible()) {
+          names[id != 0] = window->objectName();
+          static_cast<QDialog*>(window)->reject();
+        }
+    });
+    WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &request);
+  }
+  EXPECT_EQ(names[0], "filedlg");
+  EXPECT_EQ(names[1], "7801");
 }
 
 TEST_F(FileDialogTest, StartingTextSplitsIntoDirectoryAndName) {

@@ -100,21 +100,29 @@ class SessionProcess : public ::testing::Test {
   fs::path folder_;
 };
 
-constexpr const char* kNoDisplayLine =
-    "pm_test_program: there is no display to show windows on; runs with /NOPROMPT need none\n";
-
+// The line carries the program's hint, the runs of it that need no display.
 TEST_F(SessionProcess, WithoutADisplayOneLineAndExitCodeOne) {
   const std::map<std::string, std::string> noDisplays[] = {
       {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
       {{"QT_QPA_PLATFORM", "nonexistent"}},
       {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", ""}},  // no X server behind it
   };
-  for (const auto& environment : noDisplays) {
-    const ChildRun run = Start("box", environment, folder_);
-    EXPECT_EQ(Wait(run), 1);
-    EXPECT_EQ(Read(run.err), kNoDisplayLine);
-    EXPECT_EQ(Read(run.out), "");
-  }
+  struct Hint {
+    const char* hint;
+    const char* line;
+  } hints[] = {
+      {"runs with /QUIET need none",
+       "pm_test_program: there is no display to show windows on; runs with /QUIET need none\n"},
+      {"", "pm_test_program: there is no display to show windows on\n"},  // none to name
+  };
+  for (const Hint& h : hints)
+    for (auto environment : noDisplays) {
+      environment["PM_TEST_HINT"] = h.hint;
+      const ChildRun run = Start("box", environment, folder_);
+      EXPECT_EQ(Wait(run), 1);
+      EXPECT_EQ(Read(run.err), h.line);
+      EXPECT_EQ(Read(run.out), "");
+    }
 }
 
 TEST_F(SessionProcess, SignalsCloseTheBoxAsNoAndEndTheRunWithZero) {

@@ -270,7 +270,7 @@ TEST_F(WindowTest, DirectoryDialogWalksTheEmulatedTree) {
 
 TEST_F(WindowTest, LogFileChosenAndDisabled) {
   std::ofstream(Host("WD.LOG")) << "";
-  Choose("7520", {{"256", [](QWidget* w) {
+  Choose("7520", {{"filedlg", [](QWidget* w) {
                      EXPECT_EQ(w->windowTitle(), "Log file name");
                      Type(w, "258", "C:\\WD.LOG");
                      Click(w, "1");
@@ -287,7 +287,7 @@ TEST_F(WindowTest, LogFileChosenAndDisabled) {
 
 TEST_F(WindowTest, ResponseFilesCarryTheSettingsIntoTheSettingsProfile) {
   std::ofstream(Host("SET.RSP")) << "";
-  Choose("7519", {{"256", [](QWidget* w) {
+  Choose("7519", {{"filedlg", [](QWidget* w) {
                      Type(w, "258", "C:\\SET.RSP");
                      Click(w, "1");
                    }}});
@@ -295,7 +295,7 @@ TEST_F(WindowTest, ResponseFilesCarryTheSettingsIntoTheSettingsProfile) {
   EXPECT_NE(written.find("MaxRevisionLevels"), std::string::npos) << written;
 
   WriteMaxGenerations(3);
-  Choose("7518", {{"256", [](QWidget* w) {
+  Choose("7518", {{"filedlg", [](QWidget* w) {
                      Type(w, "258", "C:\\SET.RSP");
                      Click(w, "1");
                    }}});
@@ -415,6 +415,9 @@ TEST_F(WindowTest, EachHelpCommandShowsItsPart) {
   }
   Choose("7514", {{"1100", [](QWidget* w) {
                      EXPECT_TRUE(Child<QLabel>(w, "1103")->pixmap().width() > 0);
+                     // F1 in it shows its own panel.
+                     EXPECT_TRUE(os2::pm::RequestHelp(w));
+                     EXPECT_EQ(os2::pm::QueryHelpWindow(HelpInstance()).panel, 1100);
                      Click(w, "1");
                    }}});
 }

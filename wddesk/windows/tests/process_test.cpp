@@ -45,7 +45,9 @@ TEST_F(ProcessTest, WindowRunsWithoutADisplaySaySoAndEndWithOne) {
     close(file);
     close(saved);
     EXPECT_EQ(code, 1);
-    EXPECT_NE(Said().find("there is no display"), std::string::npos) << Said();
+    EXPECT_NE(Said().find("wddesk: there is no display to show windows on; runs with /NOPROMPT need none"),
+              std::string::npos)
+        << Said();
   }
   EXPECT_FALSE(fs::exists(prefix.DriveDir('C') / "ARCHIVE"));
 }
@@ -78,6 +80,35 @@ TEST_F(ProcessTest, TerminatingAWindowRunEndsItNormally) {
   }
   // The backup's question closed as No.
   EXPECT_FALSE(fs::exists(prefix.DriveDir('C') / "ARCHIVE"));
+}
+
+// The help library as users lose it: an installation without WDDESK.HLP
+// (the program in a folder with no dist/ beside it), or a damaged one on
+// the HELP path. Box 201 is up over the main window; the run ends normally.
+TEST_F(ProcessTest, HelpThatCannotBeMadeIsToldAndTheRunGoesOn) {
+  os2::test::ScopedVariable platform("QT_QPA_PLATFORM", std::string("offscreen"));
+  const fs::path alone = prefix.dir() / "elsewhere" / "bin" / "wddesk";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(WDDESK_PROGRAM, alone);
+  struct Case {
+    const char* what;
+    fs::path program;
+    const char* library;  // on the HELP path; none when null
+  } cases[] = {{"missing", alone, nullptr}, {"damaged", WDDESK_PROGRAM, ".panel 7500 1 Main\n.indx Main\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.library) prefix.WriteHostFile("drives/C/OS2/HELP/WDDESK.HLP", c.library);
+    const fs::path shots = prefix.dir() / c.what;
+    os2::test::ScopedVariable screenshots("WENDARO_SCREENSHOTS", shots.string());
+    const pid_t child = os2::test::SpawnProcess({c.program.string(), "/NOLOGO"}, Output());
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 500 && !(fs::exists(shots / "201.png") && fs::exists(shots / "7500.png")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(shots / "201.png"));
+    EXPECT_TRUE(fs::exists(shots / "7500.png"));
+    kill(child, SIGTERM);
+    EXPECT_EQ(os2::test::WaitForProcess(child), 0) << Said();
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "program_run.h"
 #include "test_prefix.h"
 #include "test_processes.h"
+#include "test_running_profiles.h"
 
 namespace wdobjed::test {
 namespace {
@@ -37,6 +38,20 @@ class RunCommandTest : public os2::test::PrefixTest {
   }
   static ProcessResult Os2ctl(const std::vector<std::string>& arguments) {
     return RunProcess(OS2CTL_PROGRAM, arguments);
+  }
+
+  // The editor with windows (offscreen), each window saved as a picture in
+  // `shots` once painted.
+  static pid_t StartEditor(std::vector<std::string> arguments, const fs::path& shots) {
+    os2::test::ScopedVariable platform("QT_QPA_PLATFORM", std::string("offscreen"));
+    os2::test::ScopedVariable pictures("WENDARO_SCREENSHOTS", shots.string());
+    arguments.insert(arguments.begin(), WDOBJED_PROGRAM);
+    return os2::test::SpawnProcess(arguments);
+  }
+  static bool WaitForPicture(const fs::path& picture) {
+    for (int wait = 0; wait < 600 && !fs::exists(picture); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return fs::exists(picture);
   }
 
   std::string lastOutput;  // of the last RunLogged
@@ -196,28 +211,49 @@ TEST_F(RunCommandTest, FilesThatCannotBeRunEndWithExitCodeOne) {
 TEST_F(RunCommandTest, TheEditorWithoutADisplayEndsWithExitCodeOne) {
   const ProcessResult run = Wdobjed({"/NOLOGO"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+  // It names its own run without windows.
+  EXPECT_NE(run.output.find("wdobjed: there is no display to show windows on; runs with /RUN need none"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(RunCommandTest, TheEditorWindowEndsOnSigterm) {
   MakeFile("ONE.OMF", "class \"WPFolder\"\ntitle \"One\"\naction U\n");
-  const char* previous = std::getenv("QT_QPA_PLATFORM");
-  const std::string kept = previous ? previous : "";
   const fs::path shots = prefix.dir() / "shots";
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("WENDARO_SCREENSHOTS", shots.c_str(), 1);
-  const pid_t editor = os2::test::SpawnProcess({WDOBJED_PROGRAM, "/NOLOGO", "C:\\ONE.OMF"});
-  previous ? setenv("QT_QPA_PLATFORM", kept.c_str(), 1) : unsetenv("QT_QPA_PLATFORM");
-  unsetenv("WENDARO_SCREENSHOTS");
+  const pid_t editor = StartEditor({"/NOLOGO", "C:\\ONE.OMF"}, shots);
   ASSERT_GT(editor, 0);
   // The window is up once it has been painted (and saved as a picture).
-  for (int wait = 0; wait < 600 && !fs::exists(shots / "1000.png"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(fs::exists(shots / "1000.png"));
+  EXPECT_TRUE(WaitForPicture(shots / "1000.png"));
   kill(editor, SIGTERM);
   // Its window position is kept in the user profile when it closes.
   EXPECT_EQ(os2::test::WaitForProcess(editor), 0);
   EXPECT_EQ(Os2ctl({"ini", "get", "C:\\OS2\\OS2.INI", "Kessaly", "ObjectEditor"}).output.size(), 36u);
+}
+
+// The product information comes first, and the editor's window only once
+// it is gone (here by the system's logo time); /NOLOGO leaves it out.
+TEST_F(RunCommandTest, TheLogoComesBeforeTheEditorWindow) {
+  ASSERT_EQ(Os2ctl({"ini", "set", "C:\\OS2\\OS2.INI", "PM_ControlPanel", "LogoDisplayTime", "400"}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    bool logo;
+  } cases[] = {{{}, true}, {{"/NOLOGO"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logo ? "logo" : "/NOLOGO");
+    const fs::path shots = prefix.dir() / (c.logo ? "logo" : "nologo");
+    const pid_t editor = StartEditor(c.arguments, shots);
+    ASSERT_GT(editor, 0);
+    bool logoAlone = false;  // the logo up while the window is not
+    for (int wait = 0; wait < 1500 && !fs::exists(shots / "1000.png"); ++wait) {
+      if (fs::exists(shots / "1100.png")) logoAlone = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(fs::exists(shots / "1000.png"));
+    EXPECT_EQ(logoAlone, c.logo);
+    EXPECT_EQ(fs::exists(shots / "1100.png"), c.logo);
+    kill(editor, SIGTERM);
+    EXPECT_EQ(os2::test::WaitForProcess(editor), 0);
+  }
 }
 
 TEST_F(RunCommandTest, WithTheShellDownEveryRecordFails) {

@@ -257,7 +257,7 @@ TEST_F(EditorWindowTest, SaveAsAsksBeforeOverwritingAndCloseAsksToSave) {
   });
   // Twice the file dialog: No to the overwrite question shows it again.
   for (int i = 0; i < 2; ++i)
-    WhenShown("256", [](QWidget* dialog) {
+    WhenShown("filedlg", [](QWidget* dialog) {
       Child<QLineEdit>(dialog, "258")->setText("C:\\TAKEN.OMF");
       Click(dialog, "1");
     });
@@ -289,7 +289,7 @@ TEST_F(EditorWindowTest, SaveAsAsksBeforeOverwritingAndCloseAsksToSave) {
 
 TEST_F(EditorWindowTest, FileDialogsShowTheirOwnHelpAndAMissingFileIsReported) {
   USHORT shown = 0;
-  WhenShown("256", [&](QWidget* dialog) {
+  WhenShown("filedlg", [&](QWidget* dialog) {
     Click(dialog, "267");
     shown = os2::pm::QueryHelpWindow(window->HelpInstance()).panel;
     Child<QLineEdit>(dialog, "258")->setText("C:\\NOT THERE.OMF");
@@ -316,6 +316,22 @@ TEST_F(EditorWindowTest, MenuItemsAreEnabledWhenTheMenuOpens) {
   EXPECT_TRUE(paste->isEnabled());
   EXPECT_TRUE(Child<QAbstractButton>(window.get(), "304")->isEnabled());
   for (const char* help : {"9400", "9200", "9300", "9100"}) EXPECT_TRUE(window->findChild<QAction*>(help)->isEnabled());
+}
+
+// Product information is the suite's dialog, not a message box, with the
+// editor's product and version texts.
+TEST_F(EditorWindowTest, ProductInformationShowsTheEditorAndItsVersion) {
+  QStringList lines;
+  WhenShown("1100", [&](QWidget* dialog) {
+    SaveScreenshot(dialog, "ObjectEditor-1100");
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->pixmap().isNull()) lines << label->text();
+    Click(dialog, "1");
+  });
+  window->findChild<QAction*>("9600")->trigger();
+  EXPECT_EQ(lines, (QStringList{"Object Editor", "", "Version 1.20 Jun 12 1996"}));
+  EXPECT_EQ(TopLevel("1100"), nullptr);
+  EXPECT_TRUE(os2::pm::RecordedBoxes().empty());
 }
 
 TEST_F(EditorWindowTest, EveryHelpPanelOfTheEditorIsInItsLibrary) {

@@ -9,10 +9,13 @@
 //                          answer, "ended", the answers of one more box,
 //                          file dialog and dialog, and exits with the
 //                          loop's code
+// Without a display it says so with the hint in PM_TEST_HINT (none when
+// unset), as a program names its runs that need no windows.
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -35,7 +38,8 @@ void SayShownOnce() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "box";
-  os2::pm::WindowSession session("pm_test_program");
+  const char* hint = std::getenv("PM_TEST_HINT");
+  os2::pm::WindowSession session("pm_test_program", hint != nullptr ? hint : "");
   if (!session.ok()) return 1;
   SayShownOnce();
   if (std::strcmp(mode, "box") == 0) {
