@@ -233,6 +233,15 @@ BOOL PrfFlushProfile(HINI hini) {
   return TRUE;
 }
 
+std::uint64_t PrfProfileGeneration(HINI hini) {
+  std::vector<Target> targets;
+  if (TargetsOf(hini, targets) != PMERR_OK || targets.size() != 1) return 0;
+  Target& target = targets.front();
+  std::lock_guard lock(target.profile->Mutex());
+  ERRORID error = target.writeThrough ? target.profile->Refresh() : target.profile->EnsureLoaded();
+  return error ? 0 : target.profile->Generation();
+}
+
 void FlushAllProfiles() {
   std::vector<std::shared_ptr<SharedProfile>> profiles;
   {
