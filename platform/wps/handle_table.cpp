@@ -314,8 +314,6 @@ void ReadActiveApp(Table& table) {
 struct Cache {
   std::mutex mutex;  // also orders the changes of this process's threads
   bool valid = false;
-  fs::path prefix;
-  std::string systemProfile;
   std::uint64_t generation = 0;
   Table table;
 };
@@ -327,12 +325,12 @@ Cache& TheCache() {
 
 // The current table into cache.table (cache.mutex held).
 APIRET LoadTable(Cache& cache) {
+  // No two profile files share a generation, so a running profile of
+  // another file or prefix never matches the cached one.
+  std::uint64_t generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
+  if (cache.valid && generation != 0 && cache.generation == generation) return NO_ERROR;
   SystemProfile profile;
   if (APIRET rc = RunningSystemProfile(profile)) return rc;
-  std::uint64_t generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
-  if (cache.valid && generation != 0 && cache.generation == generation && cache.prefix == profile.prefix &&
-      cache.systemProfile == profile.os2Path)
-    return NO_ERROR;
   Table fresh;
   ReadActiveApp(fresh);
   for (std::size_t i = 0;; ++i) {
@@ -342,8 +340,6 @@ APIRET LoadTable(Cache& cache) {
   }
   ParseBlocks(fresh);
   cache.table = std::move(fresh);
-  cache.prefix = profile.prefix;
-  cache.systemProfile = profile.os2Path;
   cache.generation = generation;
   cache.valid = generation != 0;
   return NO_ERROR;
