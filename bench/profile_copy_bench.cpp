@@ -1,8 +1,11 @@
 // Copying a 2 MB profile key by key into a new profile opened by path
 // (what a workplace backup does), beside a raw read and write of the same
-// bytes. The "ratio" counter is (copy time) / (raw time).
+// bytes written back the same way. The "ratio" counter is (copy time) /
+// (raw time).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -83,14 +86,24 @@ void CopyKeyByKey() {
   PrfCloseProfile(source);
 }
 
+// Read whole, then written as the profile layer writes a profile back: a
+// temporary file, flushed to the disk, renamed over the target.
 void RawCopy() {
   std::ifstream in(Prefix().Host("SOURCE.INI"), std::ios::binary);
   std::ostringstream data;
   data << in.rdbuf();
   std::string bytes = data.str();
-  std::ofstream out(Prefix().Host("RAW.INI"), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
+  fs::path temporary = Prefix().Host("RAW.INI:tmp");
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  fs::rename(temporary, Prefix().Host("RAW.INI"));
 }
 
 double SecondsOf(void (*work)(), int rounds) {

@@ -24,6 +24,8 @@
 //    it is closed: a program sees its own profile as it left it.
 #pragma once
 
+#include <cstdint>
+
 #include "prf.h"
 
 namespace os2::prf {
@@ -33,5 +35,10 @@ namespace os2::prf {
 BOOL PrfFlushProfile(HINI hini);
 // The same for every profile of the process (also run at exit).
 void FlushAllProfiles();
+// A number that changes whenever what `hini` answers may have changed (a
+// write of this process, or a reload after another process replaced the
+// file), never the same for two files; 0 when it cannot be read. For
+// caches of values derived from a profile.
+std::uint64_t PrfProfileGeneration(HINI hini);
 
 }  // namespace os2::prf

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -86,6 +88,11 @@ static void Replay(IniFile& contents, const ProfileChange& change) {
   }
 }
 
+void SharedProfile::NextGeneration() {
+  static std::atomic<std::uint64_t> counter{0};
+  generation_ = ++counter;
+}
+
 ERRORID SharedProfile::LoadFromDisk() {
   std::vector<std::byte> bytes;
   FileIdentity identity;
@@ -96,6 +103,7 @@ ERRORID SharedProfile::LoadFromDisk() {
   contents_ = std::move(parsed);
   identity_ = identity;
   loaded_ = true;
+  NextGeneration();
   return PMERR_OK;
 }
 
@@ -152,9 +160,18 @@ ERRORID SharedProfile::Refresh() {
   return LoadFromDisk();
 }
 
+ERRORID SharedProfile::Reopen() {
+  if (!loaded_ || !pending_.empty() || IdentityOfPath(where_.host) == identity_) return EnsureLoaded();
+  loaded_ = false;
+  contents_ = IniFile();
+  NextGeneration();
+  return EnsureLoaded();
+}
+
 ERRORID SharedProfile::Apply(ProfileChange change, bool writeThrough) {
   if (ERRORID error = EnsureLoaded()) return error;
   Replay(contents_, change);
+  NextGeneration();
   pending_.push_back(std::move(change));
   if (!writeThrough) return PMERR_OK;
   ERRORID error = WriteBack();
@@ -163,6 +180,7 @@ ERRORID SharedProfile::Apply(ProfileChange change, bool writeThrough) {
   pending_.pop_back();
   loaded_ = false;
   LoadFromDisk();
+  NextGeneration();  // even when the reload failed
   return error;
 }
 
@@ -198,9 +216,12 @@ ERRORID SharedProfile::WriteBack() {
 }
 
 namespace {
+constexpr std::size_t kKeptParsed = 4;
+
 struct ProfileRegistry {
   std::mutex mutex;
   std::map<std::string, std::weak_ptr<SharedProfile>> byHost;
+  std::deque<std::shared_ptr<SharedProfile>> kept;  // most recently closed last
 };
 ProfileRegistry& Registry() {
   static ProfileRegistry registry;
@@ -212,6 +233,15 @@ APIRET TakeProfileWriteError() {
   return std::exchange(lastWriteError, NO_ERROR);
 }
 
+void KeepParsed(std::shared_ptr<SharedProfile> profile, bool keep) {
+  ProfileRegistry& registry = Registry();
+  std::lock_guard lock(registry.mutex);
+  std::erase(registry.kept, profile);
+  if (!keep) return;
+  registry.kept.push_back(std::move(profile));
+  if (registry.kept.size() > kKeptParsed) registry.kept.pop_front();
+}
+
 ERRORID ProfileForPath(std::string_view os2Path, std::shared_ptr<SharedProfile>& out) {
   dos::ResolvedPath where;
   if (dos::ResolvePath(os2Path, where) != NO_ERROR) return PMERR_OPENING_INI_FILE;
@@ -220,7 +250,11 @@ ERRORID ProfileForPath(std::string_view os2Path, std::shared_ptr<SharedProfile>&
   std::lock_guard lock(registry.mutex);
   std::weak_ptr<SharedProfile>& slot = registry.byHost[where.host.string()];
   out = slot.lock();
-  if (out) return PMERR_OK;
+  if (out) {
+    std::lock_guard profileLock(out->Mutex());
+    out->Resolved(std::move(where));
+    return PMERR_OK;
+  }
   out = std::make_shared<SharedProfile>(std::move(where));
   slot = out;
   std::erase_if(registry.byHost, [](const auto& entry) { return entry.second.expired(); });

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,9 @@ class SharedProfile {
   explicit SharedProfile(dos::ResolvedPath where) : where_(std::move(where)) {}
 
   std::mutex& Mutex() { return mutex_; }
+  // The same host file as resolved now (the drive's settings may have
+  // changed since; Mutex() held).
+  void Resolved(dos::ResolvedPath where) { where_ = std::move(where); }
   const std::filesystem::path& Host() const { return where_.host; }
   std::string Os2Path() const { return where_.Os2Path(); }
 
@@ -53,6 +57,9 @@ class SharedProfile {
   // EnsureLoaded, and reload when another process replaced the file
   // (skipped while changes of this process wait).
   ERRORID Refresh();
+  // For a new handle on a profile no handle holds: the kept contents when
+  // the file is unchanged, else the file as it is now (created when missing).
+  ERRORID Reopen();
   const IniFile& Contents() const { return contents_; }
   // Applies a change in memory and logs it; with writeThrough it is
   // written back at once (and taken back again when that fails).
@@ -61,6 +68,10 @@ class SharedProfile {
   // Forgets the changes not written back: memory shows the file again.
   void DropPending();
   bool HasPending() const { return !pending_.empty(); }
+  // Changes whenever Contents() may have changed (a change, a reload); no
+  // two profiles of the process ever share a number, so a cache keyed by it
+  // also notices that another file took this one's place.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   ERRORID LoadFromDisk();
@@ -72,9 +83,16 @@ class SharedProfile {
   std::vector<ProfileChange> pending_;
   FileIdentity identity_;
   bool loaded_ = false;
+  std::uint64_t generation_ = 0;
+  void NextGeneration();
 };
 
 // The shared profile of an OS/2 path (one per host file in the process).
+// The last few profiles that lost their last handle stay parsed, so opening
+// one again only checks that the file is unchanged.
 ERRORID ProfileForPath(std::string_view os2Path, std::shared_ptr<SharedProfile>& out);
+// After the last handle of a profile was closed: keeps it parsed, or
+// (keep false) lets it go.
+void KeepParsed(std::shared_ptr<SharedProfile> profile, bool keep);
 
 }  // namespace os2::prf

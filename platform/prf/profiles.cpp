@@ -131,12 +131,15 @@ void MergeNameList(std::string& merged, const std::string& list) {
   merged.insert(merged.size() - 1, added);  // before the empty name at the end
 }
 
-// One query: a value, or a name list when app or key is null. PMERR_OK,
-// PMERR_NOT_IN_IDX or the reason the profile could not be read.
-ERRORID Query(HINI hini, PCSZ app, PCSZ key, std::string& out) {
+// One query: a value, or a name list when app or key is null, handed to
+// `use` (a value straight from the profile, under its lock, so it is not
+// copied on the way). PMERR_OK, PMERR_NOT_IN_IDX or the reason the profile
+// could not be read.
+template <typename Use>
+ERRORID Query(HINI hini, PCSZ app, PCSZ key, Use&& use) {
   std::vector<Target> targets;
   if (ERRORID error = TargetsOf(hini, targets)) return error;
-  out.clear();
+  std::string list;
   bool found = false;
   for (Target& target : targets) {
     std::lock_guard lock(target.profile->Mutex());
@@ -144,23 +147,30 @@ ERRORID Query(HINI hini, PCSZ app, PCSZ key, std::string& out) {
     if (error) return error;
     const os2::prf::IniFile& contents = target.profile->Contents();
     if (!app) {
-      if (!contents.Empty()) MergeNameList(out, contents.ApplicationList());
+      if (!contents.Empty()) MergeNameList(list, contents.ApplicationList());
       found = true;
       continue;
     }
     if (!key) {
-      std::string list = contents.KeyList(app);
-      if (list.empty()) continue;
-      MergeNameList(out, list);
+      std::string keys = contents.KeyList(app);
+      if (keys.empty()) continue;
+      MergeNameList(list, keys);
       found = true;
       continue;
     }
     if (const IniValue* value = contents.FindValue(app, key)) {
-      out.assign(reinterpret_cast<const char*>(value->data()), value->size());
+      use(std::string_view(reinterpret_cast<const char*>(value->data()), value->size()));
       return PMERR_OK;
     }
   }
-  return found ? PMERR_OK : PMERR_NOT_IN_IDX;
+  if (!found) return PMERR_NOT_IN_IDX;
+  use(std::string_view(list));
+  return PMERR_OK;
+}
+
+ERRORID QueryCopy(HINI hini, PCSZ app, PCSZ key, std::string& out) {
+  out.clear();
+  return Query(hini, app, key, [&out](std::string_view data) { out.assign(data); });
 }
 
 BOOL Write(HINI hini, ProfileChange change) {
@@ -223,6 +233,15 @@ BOOL PrfFlushProfile(HINI hini) {
   return TRUE;
 }
 
+std::uint64_t PrfProfileGeneration(HINI hini) {
+  std::vector<Target> targets;
+  if (TargetsOf(hini, targets) != PMERR_OK || targets.size() != 1) return 0;
+  Target& target = targets.front();
+  std::lock_guard lock(target.profile->Mutex());
+  ERRORID error = target.writeThrough ? target.profile->Refresh() : target.profile->EnsureLoaded();
+  return error ? 0 : target.profile->Generation();
+}
+
 void FlushAllProfiles() {
   std::vector<std::shared_ptr<SharedProfile>> profiles;
   {
@@ -241,11 +260,19 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
   if (!fileName || !*fileName) return Fail(PMERR_INVALID_PARM);
   std::shared_ptr<SharedProfile> profile;
   if (ERRORID error = os2::prf::ProfileForPath(fileName, profile)) return Fail(error);
-  {
-    std::lock_guard lock(profile->Mutex());
-    if (ERRORID error = profile->EnsureLoaded()) return Fail(error);
-  }
   HandleTable& table = Handles();
+  bool held = false;
+  {
+    std::lock_guard lock(table.mutex);
+    for (auto& [handle, other] : table.opened) held = held || other == profile;
+    for (const RunningSlot& slot : table.running) held = held || slot.profile == profile;
+  }
+  {
+    // A profile in use keeps what it holds (an open handle sees it as it
+    // left it); one kept from an earlier open is checked against the file.
+    std::lock_guard lock(profile->Mutex());
+    if (ERRORID error = held ? profile->EnsureLoaded() : profile->Reopen()) return Fail(error);
+  }
   std::lock_guard lock(table.mutex);
   HINI handle = table.next++;
   while (handle == HINI_PROFILE || handle == HINI_USERPROFILE || handle == HINI_SYSTEMPROFILE ||
@@ -268,37 +295,44 @@ BOOL PrfCloseProfile(HINI hini) {
     for (auto& [handle, other] : table.opened) lastHandle = lastHandle && other != profile;
   }
   if (!lastHandle) return TRUE;
-  std::lock_guard lock(profile->Mutex());
-  if (ERRORID error = profile->WriteBack()) {
+  ERRORID error;
+  {
+    std::lock_guard lock(profile->Mutex());
+    error = profile->WriteBack();
     // No handle is left to write them later: the changes that did not
     // reach the disk are taken back, as a failed write-through is, rather
     // than going out unseen with some later write to the same file.
-    profile->DropPending();
-    return Fail(error);
+    if (error) profile->DropPending();
   }
+  // Only a profile whose changes all reached the disk stays parsed.
+  os2::prf::KeepParsed(std::move(profile), error == PMERR_OK);
+  if (error) return Fail(error);
   return TRUE;
 }
 
 BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, ULONG* size) {
   if (!size) return Fail(PMERR_INVALID_PARM);
-  std::string data;
-  ERRORID error = Query(hini, app, key, data);
+  ULONG found = 0;
+  ERRORID error = Query(hini, app, key, [&found](std::string_view data) { found = static_cast<ULONG>(data.size()); });
   if (error == PMERR_NOT_IN_IDX) return Missing();
   if (error) return Fail(error);
-  *size = static_cast<ULONG>(data.size());
+  *size = found;
   return TRUE;
 }
 
 BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, void* buffer, ULONG* length) {
   if (!length || (!buffer && *length)) return Fail(PMERR_INVALID_PARM);
-  std::string data;
-  ERRORID error = Query(hini, app, key, data);
+  ULONG copied = 0;
+  bool whole = true;
+  ERRORID error = Query(hini, app, key, [&](std::string_view data) {
+    copied = std::min(*length, static_cast<ULONG>(data.size()));
+    if (copied) std::memcpy(buffer, data.data(), copied);
+    whole = copied == data.size();
+  });
   if (error == PMERR_NOT_IN_IDX) return Missing();
   if (error) return Fail(error);
-  ULONG copied = std::min(*length, static_cast<ULONG>(data.size()));
-  if (copied) std::memcpy(buffer, data.data(), copied);
   *length = copied;
-  if (copied < data.size()) return Fail(PMERR_BUFFER_TOO_SMALL);
+  if (!whole) return Fail(PMERR_BUFFER_TOO_SMALL);
   return TRUE;
 }
 
@@ -309,7 +343,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, voi
     return 0;
   }
   std::string data;
-  ERRORID error = Query(hini, app, key, data);
+  ERRORID error = QueryCopy(hini, app, key, data);
   bool isList = !app || !key;
   if (error && error != PMERR_NOT_IN_IDX) SetLastError(error);
   if (error) {
@@ -331,7 +365,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, voi
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue) {
   if (!app || !key) return defaultValue;
   std::string data;
-  if (Query(hini, app, key, data) != PMERR_OK) return defaultValue;
+  if (QueryCopy(hini, app, key, data) != PMERR_OK) return defaultValue;
   // Like atol: leading blanks, a sign, then decimal digits as far as they go.
   std::string_view text(data.data(), std::min(data.size(), data.find('\0')));
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -47,12 +48,16 @@ struct Table {
   bool appNamed = false;   // HandlesAppName names it
   USHORT lastGiven = 0;
   std::vector<DriveGroup> groups;
-  std::vector<Bytes> blocks;  // as read
-
+  std::vector<Bytes> blocks;  // as read or last written
+  // Since `blocks`: nodes added at the end of the table, or (reencode) any
+  // other change, or blocks not laid out by EncodeBlocks.
   struct Place {
     std::size_t group;
     std::size_t index;
   };
+  std::vector<Place> appended;
+  bool reencode = true;
+
   std::unordered_map<USHORT, Place> places;
   std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
 
@@ -78,6 +83,7 @@ struct Table {
     return true;
   }
   void Reindex() {
+    reencode = true;
     places.clear();
     children.clear();
     for (std::size_t g = 0; g < groups.size(); ++g)
@@ -87,6 +93,10 @@ struct Table {
     if (group == groups.size()) groups.emplace_back();
     groups[group].nodes.push_back(std::move(node));
     Index(group, groups[group].nodes.size() - 1);
+    if (group + 1 == groups.size())
+      appended.push_back({group, groups[group].nodes.size() - 1});
+    else
+      reencode = true;  // records in the middle move what follows
   }
   std::size_t Count() const { return places.size(); }
 };
@@ -110,6 +120,10 @@ bool TagAt(const Bytes& block, std::size_t at, const char* tag) {
     if (c != tag[i]) return false;
   }
   return true;
+}
+
+bool SameBytes(std::span<const std::byte> a, std::span<const std::byte> b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Position of the next "NODE" followed by the byte 1 at or after `from`.
@@ -178,27 +192,77 @@ void AppendRecord(Bytes& out, const char* tag, USHORT handle, USHORT parent, std
   out.push_back(std::byte{0});
 }
 
-std::vector<Bytes> EncodeBlocks(const Table& table, USHORT stamp) {
-  std::vector<Bytes> blocks(1);
-  Put16(blocks[0], table.lastGiven);
-  Put16(blocks[0], stamp);
-  Bytes record;
-  auto place = [&blocks, &record] {
-    if (blocks.back().size() + record.size() > kMaxHandleBlock) blocks.emplace_back();
-    blocks.back().insert(blocks.back().end(), record.begin(), record.end());
-    record.clear();
-  };
-  for (const DriveGroup& group : table.groups) {
+// Appends records to the last block, or a new one where it would outgrow
+// the block limit (a record never straddles two blocks).
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::vector<Bytes>& blocks) : blocks_(blocks) {}
+  void Drive(const DriveGroup& group) {
     const Node& first = group.nodes.front();
     const Node* root = first.parent == 0 ? &first : nullptr;
-    AppendRecord(record, "DRIV", root ? root->handle : 0, 0, root ? root->name : std::string_view{});
-    place();
-    for (const Node& node : group.nodes) {
-      AppendRecord(record, "NODE", node.handle, node.parent, node.name);
-      place();
-    }
+    AppendRecord(record_, "DRIV", root ? root->handle : 0, 0, root ? root->name : std::string_view{});
+    Place();
+  }
+  void Record(const Node& node) {
+    AppendRecord(record_, "NODE", node.handle, node.parent, node.name);
+    Place();
+  }
+
+ private:
+  void Place() {
+    if (blocks_.back().size() + record_.size() > kMaxHandleBlock) blocks_.emplace_back();
+    blocks_.back().insert(blocks_.back().end(), record_.begin(), record_.end());
+    record_.clear();
+  }
+  std::vector<Bytes>& blocks_;
+  Bytes record_;
+};
+
+void PutHeader(Bytes& first, USHORT lastGiven, USHORT stamp) {
+  first[0] = static_cast<std::byte>(lastGiven & 0xFF);
+  first[1] = static_cast<std::byte>(lastGiven >> 8);
+  first[2] = static_cast<std::byte>(stamp & 0xFF);
+  first[3] = static_cast<std::byte>(stamp >> 8);
+}
+
+std::vector<Bytes> EncodeBlocks(const Table& table, USHORT stamp) {
+  std::vector<Bytes> blocks(1, Bytes(kHeaderSize));
+  PutHeader(blocks[0], table.lastGiven, stamp);
+  BlockWriter writer(blocks);
+  for (const DriveGroup& group : table.groups) {
+    writer.Drive(group);
+    for (const Node& node : group.nodes) writer.Record(node);
   }
   return blocks;
+}
+
+// Brings table.blocks up to the table, marking the blocks whose bytes
+// changed: nodes added at the end are appended to the blocks in place;
+// any other change encodes the table anew.
+void UpdateBlocks(Table& table, USHORT stamp, std::vector<bool>& changed) {
+  if (table.reencode || table.blocks.empty()) {
+    std::vector<Bytes> blocks = EncodeBlocks(table, stamp);
+    changed.assign(blocks.size(), true);
+    for (std::size_t i = 0; i < std::min(blocks.size(), table.blocks.size()); ++i)
+      changed[i] = !SameBytes(table.blocks[i], blocks[i]);
+    table.blocks = std::move(blocks);
+  } else {
+    std::size_t before = table.blocks.size();
+    std::size_t lastBefore = table.blocks.back().size();
+    BlockWriter writer(table.blocks);
+    for (const Table::Place& place : table.appended) {
+      const DriveGroup& group = table.groups[place.group];
+      if (place.index == 0) writer.Drive(group);
+      writer.Record(group.nodes[place.index]);
+    }
+    PutHeader(table.blocks[0], table.lastGiven, stamp);
+    changed.assign(table.blocks.size(), false);
+    changed[0] = true;
+    if (table.blocks[before - 1].size() != lastBefore) changed[before - 1] = true;
+    for (std::size_t i = before; i < table.blocks.size(); ++i) changed[i] = true;
+  }
+  table.appended.clear();
+  table.reencode = false;
 }
 
 // ---- the profile ----
@@ -219,25 +283,12 @@ APIRET RunningSystemProfile(SystemProfile& out) {
 }
 
 // One profile call per value, so a block is read as one consistent piece.
-// The view lasts until the thread's next read.
-bool ReadValueView(PCSZ app, PCSZ key, std::span<const std::byte>& view) {
-  static thread_local std::unique_ptr<std::byte[]> buffer(new std::byte[kMaxHandleBlock]);
-  ULONG length = kMaxHandleBlock;
-  if (!PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, buffer.get(), &length)) return false;
-  view = {buffer.get(), length};
-  return true;
-}
-
 bool ReadValue(PCSZ app, PCSZ key, Bytes& out) {
-  std::span<const std::byte> view;
-  out.clear();
-  if (!ReadValueView(app, key, view)) return false;
-  out.assign(view.begin(), view.end());
-  return true;
-}
-
-bool SameBytes(std::span<const std::byte> a, std::span<const std::byte> b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+  out.resize(kMaxHandleBlock);
+  ULONG length = kMaxHandleBlock;
+  bool ok = PrfQueryProfileData(HINI_SYSTEMPROFILE, app, key, out.data(), &length);
+  out.resize(ok ? length : 0);
+  return ok;
 }
 
 std::string BlockKey(std::size_t index) { return "BLOCK" + std::to_string(index + 1); }
@@ -257,13 +308,13 @@ void ReadActiveApp(Table& table) {
   }
 }
 
-// What this process last read, to be reused while BLOCK1 is unchanged
-// (every write draws a new stamp into BLOCK1's header).
+// What this process last read or wrote, reused while the profile layer's
+// generation of the system profile is unchanged (it changes with every
+// write of this process and every reload of a file another one replaced).
 struct Cache {
   std::mutex mutex;  // also orders the changes of this process's threads
   bool valid = false;
-  fs::path prefix;
-  std::string systemProfile;
+  std::uint64_t generation = 0;
   Table table;
 };
 
@@ -274,30 +325,23 @@ Cache& TheCache() {
 
 // The current table into cache.table (cache.mutex held).
 APIRET LoadTable(Cache& cache) {
+  // No two profile files share a generation, so a running profile of
+  // another file or prefix never matches the cached one.
+  std::uint64_t generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
+  if (cache.valid && generation != 0 && cache.generation == generation) return NO_ERROR;
   SystemProfile profile;
   if (APIRET rc = RunningSystemProfile(profile)) return rc;
   Table fresh;
   ReadActiveApp(fresh);
-  std::span<const std::byte> first;
-  bool hasFirst = ReadValueView(fresh.app.c_str(), "BLOCK1", first);
-  Table& cached = cache.table;
-  if (cache.valid && cache.prefix == profile.prefix && cache.systemProfile == profile.os2Path &&
-      cached.app == fresh.app && cached.appNamed == fresh.appNamed &&
-      (hasFirst ? !cached.blocks.empty() && SameBytes(cached.blocks[0], first) : cached.blocks.empty()))
-    return NO_ERROR;
-  if (hasFirst) {
-    fresh.blocks.emplace_back(first.begin(), first.end());
-    for (std::size_t i = 1;; ++i) {
-      Bytes block;
-      if (!ReadValue(fresh.app.c_str(), BlockKey(i).c_str(), block)) break;
-      fresh.blocks.push_back(std::move(block));
-    }
+  for (std::size_t i = 0;; ++i) {
+    Bytes block;
+    if (!ReadValue(fresh.app.c_str(), BlockKey(i).c_str(), block)) break;
+    fresh.blocks.push_back(std::move(block));
   }
   ParseBlocks(fresh);
   cache.table = std::move(fresh);
-  cache.prefix = profile.prefix;
-  cache.systemProfile = profile.os2Path;
-  cache.valid = true;
+  cache.generation = generation;
+  cache.valid = generation != 0;
   return NO_ERROR;
 }
 
@@ -338,22 +382,25 @@ USHORT NewStamp(const Bytes* oldFirst) {
   return stamp;
 }
 
-// Writes the changed blocks of `table` (read as `table.blocks`) in one
-// write-back of the system profile.
+// Writes the changed blocks of `table` in one write-back of the system
+// profile; table.blocks then holds what was written.
 APIRET WriteTable(const std::string& systemProfile, Table& table) {
   std::string app = table.appNamed ? table.app : kDefaultHandlesApp;
   bool sameApp = table.appNamed;
-  std::vector<Bytes> blocks = EncodeBlocks(table, NewStamp(table.blocks.empty() ? nullptr : &table.blocks[0]));
+  std::size_t oldCount = table.blocks.size();
+  if (!sameApp) table.reencode = true;  // every block goes to the new application
+  std::vector<bool> changed;
+  UpdateBlocks(table, NewStamp(table.blocks.empty() ? nullptr : &table.blocks[0]), changed);
   OpenedProfile profile(systemProfile);
   if (!profile.Get()) return ERROR_WRITE_FAULT;
   bool ok = true;
-  for (std::size_t i = blocks.size(); i-- > 0;) {
-    if (sameApp && i < table.blocks.size() && SameBytes(table.blocks[i], blocks[i])) continue;
-    ok = ok && PrfWriteProfileData(profile.Get(), app.c_str(), BlockKey(i).c_str(), blocks[i].data(),
-                                   static_cast<ULONG>(blocks[i].size()));
+  for (std::size_t i = table.blocks.size(); i-- > 0;) {
+    if (sameApp && !changed[i]) continue;
+    ok = ok && PrfWriteProfileData(profile.Get(), app.c_str(), BlockKey(i).c_str(), table.blocks[i].data(),
+                                   static_cast<ULONG>(table.blocks[i].size()));
   }
   if (sameApp)
-    for (std::size_t i = blocks.size(); i < table.blocks.size(); ++i)
+    for (std::size_t i = table.blocks.size(); i < oldCount; ++i)
       ok = ok && PrfWriteProfileData(profile.Get(), app.c_str(), BlockKey(i).c_str(), nullptr, 0);
   if (!table.appNamed)
     ok = ok && PrfWriteProfileData(profile.Get(), kActiveHandlesApp, kHandlesAppNameKey, app.c_str(),
@@ -362,7 +409,6 @@ APIRET WriteTable(const std::string& systemProfile, Table& table) {
   if (!ok) return ERROR_WRITE_FAULT;
   table.app = app;
   table.appNamed = true;
-  table.blocks = std::move(blocks);
   return NO_ERROR;
 }
 
@@ -476,8 +522,9 @@ void RemoveHandles(Table& table, const std::unordered_set<USHORT>& gone) {
   table.Reindex();
 }
 
-// Runs `change` on the current table under the cross-process lock and
-// writes the result when it reports that something changed.
+// Runs `change` on the current table, in place, under the cross-process
+// lock and writes the result when it reports that something changed. A
+// table left half changed (an error) is read again next time.
 template <typename Change>
 APIRET ChangeTable(Change&& change) {
   Cache& cache = TheCache();
@@ -487,16 +534,20 @@ APIRET ChangeTable(Change&& change) {
   TableLock lock;
   if (APIRET rc = lock.Take(profile.os2Path)) return rc;
   if (APIRET rc = LoadTable(cache)) return rc;
-  Table work = cache.table;
+  Table& work = cache.table;
   bool changed = false;
-  if (APIRET rc = change(work, changed)) return rc;
-  if (!changed) return NO_ERROR;
-  APIRET rc = WriteTable(profile.os2Path, work);
+  APIRET rc = change(work, changed);
+  if (rc == NO_ERROR && changed) rc = WriteTable(profile.os2Path, work);
   if (rc != NO_ERROR) {
     cache.valid = false;
     return rc;
   }
-  cache.table = std::move(work);
+  if (changed) {
+    // Nothing else changes the table while the lock is held, so what was
+    // written is the table of this generation.
+    cache.generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
+    cache.valid = cache.generation != 0;
+  }
   return NO_ERROR;
 }
 

@@ -230,6 +230,32 @@ TEST_F(PrfTest, BatchedWritesMergeWithWhatAnotherProcessWrote) {
   PrfCloseProfile(hini);
 }
 
+// A closed profile stays parsed for the next open, but only while the file
+// is the one it read: replaced or deleted behind the layer's back, the next
+// open reads it as it is now.
+TEST_F(PrfTest, OpeningAgainSeesTheFileAsItIsNow) {
+  HINI hini = PrfOpenProfile(0, "C:\\again.ini");
+  PrfWriteProfileString(hini, "Mine", "k", "mine");
+  ASSERT_TRUE(PrfCloseProfile(hini));
+  hini = PrfOpenProfile(0, "C:\\again.ini");
+  EXPECT_EQ(Get(hini, "Mine", "k"), Str("mine"));
+  PrfCloseProfile(hini);
+
+  IniFile theirs;
+  theirs.Set("Theirs", "k", {std::byte{'t'}});
+  ReplaceOnDisk(Host("again.ini"), theirs);
+  hini = PrfOpenProfile(0, "C:\\again.ini");
+  EXPECT_EQ(Get(hini, nullptr, nullptr), List({"Theirs"}));
+  PrfCloseProfile(hini);
+
+  std::filesystem::remove(Host("again.ini"));
+  hini = PrfOpenProfile(0, "C:\\again.ini");
+  ASSERT_NE(hini, 0u);
+  EXPECT_EQ(Get(hini, "Theirs", "k"), "<missing>");
+  EXPECT_EQ(HostBytes("again.ini").size(), 20u);  // created empty again
+  PrfCloseProfile(hini);
+}
+
 TEST_F(PrfTest, RunningProfileReadsWhatAnotherProcessWrote) {
   PrfWriteProfileString(HINI_USERPROFILE, "A", "k", "mine");
   IniFile theirs;

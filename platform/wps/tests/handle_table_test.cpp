@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -193,6 +194,34 @@ TEST_F(HandleTableTest, LargeTablesSpanBlocksAndShrinkAgain) {
   std::vector<HandleEntry> entries;
   ASSERT_EQ(ListHandles(entries), NO_ERROR);
   EXPECT_EQ(entries.size(), 1u);
+}
+
+// Handles asked one at a time extend the stored blocks in place: across a
+// block boundary every record stays whole, in one block, and readable by
+// another process, and the header keeps the highest handle given.
+TEST_F(HandleTableTest, HandlesAskedOneByOneFillBlockAfterBlock) {
+  std::string longName(200, 'n');
+  std::map<USHORT, std::string> given;
+  for (int i = 0; i < 320; ++i) {
+    std::string name = longName + std::to_string(i);
+    MakeDir("One/" + name);
+    given[Handle("C:\\One\\" + name)] = name;
+  }
+  ASSERT_NE(Block(2), "<missing>");
+  std::map<USHORT, std::string> stored;
+  USHORT lastGiven = 0;
+  for (int number = 1; Block(number) != "<missing>"; ++number) {
+    std::string block = Block(number);
+    EXPECT_LE(block.size(), kMaxHandleBlock);
+    auto bytes = std::as_bytes(std::span(block));
+    for (const HandleEntry& entry : DecodeHandleBlock(bytes, number == 1, number == 1 ? &lastGiven : nullptr))
+      stored[entry.handle] = entry.name;
+  }
+  for (const auto& [handle, name] : given) EXPECT_EQ(stored[handle], name) << handle;
+  EXPECT_EQ(lastGiven, given.rbegin()->first);
+  fs::path output = prefix.dir() / "path.out";
+  ASSERT_EQ(Wait(Spawn({"path", std::to_string(given.rbegin()->first)}, output)), 0);
+  EXPECT_EQ(prefix.ReadHostFile("path.out"), "C:\\One\\" + given.rbegin()->second);
 }
 
 TEST_F(HandleTableTest, ATableWithoutActiveNameIsReadAndMovedToHandles0) {
