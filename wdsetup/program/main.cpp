@@ -82,7 +82,7 @@ int RunUnattendedRemoval(wdsetup::SetupRun& run) {
 // the progress window alone. The procedure runs on its worker thread and
 // posts to the window; the window stays until "Exit".
 int RunWithWindows(wdsetup::RunMode mode, wdsetup::SetupRun& run) {
-  os2::pm::WindowSession windows("wdsetup");
+  os2::pm::WindowSession windows("wdsetup", "runs with /NOPROMPT need none");
   if (!windows.ok()) return 1;
   std::unique_ptr<wdsetup::windows::ProgressWindow> progress;
   std::thread worker;

@@ -16,6 +16,7 @@
 
 #include "pm/help_library.h"
 #include "pm/recording.h"
+#include "pm/windows.h"
 #include "wdobjcls/tests/manager_fixture.h"
 #include "wps/drag.h"
 
@@ -126,7 +127,7 @@ TEST_F(ManagerDialogTest, SaveEndsTheDialogEvenWhenTheFileDialogIsCancelled) {
   HOBJECT handle = Create("WPProgram", "Kept", "EXENAME=K.EXE;");
   bool fileDialogSeen = false;
   std::function<void()> cancelFileDialog = [&] {
-    if (QDialog* files = OpenDialog("256")) {
+    if (QDialog* files = OpenDialog(os2::pm::kFileDialogName)) {
       fileDialogSeen = true;
       auto* name = files->findChild<QLineEdit*>("258");
       if (name) {
