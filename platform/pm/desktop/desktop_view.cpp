@@ -40,14 +40,25 @@ WPObject* Named(const std::string& name) {
   return handle ? os2::wps::WakeObject(handle) : nullptr;
 }
 
+void RefillFolderWindows();
+
+// The keys held at a drop choose what it does: Ctrl copies, Ctrl+Shift
+// makes a shadow, none leaves it to the target (a folder moves).
+USHORT DropOperation(Qt::KeyboardModifiers keys) {
+  if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier)) return DO_LINK;
+  if (keys & Qt::ControlModifier) return DO_COPY;
+  return DO_DEFAULT;
+}
+
 // Hands the objects to the target as one drag: its wpDragOver decides,
 // then its wpDrop gets each item in turn.
-bool DropObjects(const std::vector<WPObject*>& objects, WPObject* target) {
-  os2::wps::ObjectDrag drag(objects);
+bool DropObjects(const std::vector<WPObject*>& objects, WPObject* target, USHORT operation = DO_DEFAULT) {
+  os2::wps::ObjectDrag drag(objects, operation);
   MRESULT answer = target->wpDragOver(0, drag.Info());
   if ((answer & 0xFFFF) != DOR_DROP) return false;
   for (ULONG i = 0; i < DrgQueryDragitemCount(drag.Info()); ++i)
     target->wpDrop(0, drag.Info(), DrgQueryDragitemPtr(drag.Info(), i));
+  RefillFolderWindows();  // a folder's drop changes what the windows show
   return true;
 }
 
@@ -84,7 +95,7 @@ HOBJECT& PickedUp() {
 
 class FolderView : public QListWidget {
  public:
-  explicit FolderView(QWidget* parent) : QListWidget(parent) {
+  FolderView(QWidget* parent, WPFolder* folder) : QListWidget(parent), folder_(folder) {
     setViewMode(QListView::IconMode);
     setIconSize(QSize(32, 32));
     setGridSize(QSize(96, 72));
@@ -110,21 +121,30 @@ class FolderView : public QListWidget {
     return data;
   }
   QStringList mimeTypes() const override { return {kObjectMime}; }
+  // An object under the pointer, else the window's own folder.
+  WPObject* TargetAt(const QPoint& point) const {
+    WPObject* target = ObjectOf(itemAt(point));
+    return target ? target : folder_;
+  }
   void dragMoveEvent(QDragMoveEvent* event) override {
-    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
-    if (target && event->mimeData()->hasFormat(kObjectMime)) event->acceptProposedAction();
+    if (event->mimeData()->hasFormat(kObjectMime)) event->acceptProposedAction();
     else event->ignore();
   }
   void dropEvent(QDropEvent* event) override {
-    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
-    if (!target || !event->mimeData()->hasFormat(kObjectMime)) return event->ignore();
+    WPObject* target = TargetAt(event->position().toPoint());
+    if (!event->mimeData()->hasFormat(kObjectMime)) return event->ignore();
     std::vector<WPObject*> objects;
     for (const QByteArray& line : event->mimeData()->data(kObjectMime).split('\n'))
       if (WPObject* object = line.isEmpty() ? nullptr : os2::wps::WakeObject(line.toULong())) objects.push_back(object);
     event->setDropAction(Qt::IgnoreAction);  // the target did the work
     event->accept();
-    DropObjects(objects, target);
+    // Queued: a move may refill this very view, which Qt is still dropping on.
+    USHORT operation = DropOperation(event->modifiers());
+    QTimer::singleShot(0, [objects, target, operation] { DropObjects(objects, target, operation); });
   }
+
+ private:
+  WPFolder* folder_;
 };
 
 class FolderWindow : public QWidget {
@@ -136,7 +156,7 @@ class FolderWindow : public QWidget {
     setWindowIcon(QIcon(ObjectIcon(folder)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new FolderView(this);
+    view_ = new FolderView(this, folder);
     layout->addWidget(view_);
     resize(560, 380);
     connect(view_, &QListWidget::itemActivated, this, [](QListWidgetItem* item) { Open(FolderView::ObjectOf(item)); });
@@ -182,7 +202,7 @@ class FolderWindow : public QWidget {
     menu.exec(event->globalPos());
   }
 
- private:
+ public:
   // The content after the view's attributes: objects not visible are left out.
   void Fill() {
     view_->clear();
@@ -197,9 +217,15 @@ class FolderWindow : public QWidget {
     }
   }
 
+ private:
   WPFolder* folder_;
   FolderView* view_ = nullptr;
 };
+
+void RefillFolderWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* folderWindow = dynamic_cast<FolderWindow*>(window)) folderWindow->Fill();
+}
 
 // The window a screenshot shows: a modal dialog when one is up, else the
 // active window, else the last folder window.
@@ -290,7 +316,10 @@ int RunDesktopView(const DesktopViewOptions& options) {
     // The shot's timer fires inside a dialog's own loop when the drop opens one.
     if (!shot.empty()) QTimer::singleShot(300, [&] { SaveAndCancel(shot); });
     if (toOpen) FolderWindow::Open(toOpen);
-    if (dropped && target && !DropObjects({dropped}, target))
+    USHORT operation = DropOperation(options.keys == "ctrl"         ? Qt::ControlModifier
+                                     : options.keys == "ctrl+shift" ? Qt::ControlModifier | Qt::ShiftModifier
+                                                                    : Qt::NoModifier);
+    if (dropped && target && !DropObjects({dropped}, target, operation))
       std::fprintf(stderr, "os2ctl: %s does not take %s\n", options.on.c_str(), options.drop.c_str());
     if (!shot.empty()) QTimer::singleShot(400, [] { QApplication::quit(); });
   });
