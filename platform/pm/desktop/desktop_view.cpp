@@ -18,15 +18,18 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/error_names.h"
 #include "dos/resources.h"
 
 #include "object_icons.h"
+#include "pm/pmwin.h"
 #include "pm/session.h"
 #include "pm/windows.h"
 #include "wps/drag.h"
 #include "wps/object_names.h"
 #include "wps/object_table.h"
 #include "wps/winobject_api.h"
+#include "wps/wpabstract.h"
 #include "wps/wpfolder.h"
 
 namespace os2::pm {
@@ -170,7 +173,17 @@ class FolderWindow : public QWidget {
       window->show();
       return;
     }
-    object->wpViewObject(0, OPEN_DEFAULT, 0);
+    if (object->wpViewObject(0, OPEN_DEFAULT, 0)) return;
+    if (auto* program = dynamic_cast<WPProgram*>(object); program && program->LastStartError().rc)
+      ShowStartError(program);
+  }
+
+  // The shell's box for a program that did not start.
+  static void ShowStartError(WPProgram* program) {
+    const WPProgram::StartError& error = program->LastStartError();
+    std::string text = "Cannot start the program \"" + error.program + "\": " + dos::DescribeError(error.rc);
+    PSZ title = program->wpQueryTitle();
+    WinMessageBox(HWND_DESKTOP, 0, text.c_str(), title ? title : "", 0, MB_OK | MB_ERROR | MB_MOVEABLE);
   }
 
  protected:

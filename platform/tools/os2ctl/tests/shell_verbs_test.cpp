@@ -129,4 +129,17 @@ TEST_F(ShellVerbsTest, TheViewMovesCopiesAndShadowsWhatIsDroppedOnAFolder) {
   EXPECT_EQ(box.find("Fixed"), std::string::npos) << box;
 }
 
+// A program that does not exist gives the shell's box, which the view
+// shows and cancels like any other.
+TEST_F(ShellVerbsTest, AProgramThatCannotStartGivesTheShellsBox) {
+  ASSERT_EQ(Run("init"), 0);
+  ASSERT_EQ(Run("create WPProgram Ghost '<WP_DESKTOP>' 'EXENAME=NOSUCH.EXE;OBJECTID=<GHOST>;'"), 0);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  fs::create_directories(SHELL_SCREENSHOT_DIR);
+  fs::path shot = fs::path(SHELL_SCREENSHOT_DIR) / "start-error.png";
+  fs::remove(shot);
+  EXPECT_EQ(Run("shell --open '<GHOST>' --screenshot " + shot.string()), 0);
+  EXPECT_TRUE(fs::exists(shot));
+}
+
 }  // namespace
