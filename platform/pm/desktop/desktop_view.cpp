@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +28,7 @@
 #include "pm/session.h"
 #include "pm/windows.h"
 #include "wps/drag.h"
+#include "wps/help_display.h"
 #include "wps/object_names.h"
 #include "wps/object_table.h"
 #include "wps/winobject_api.h"
@@ -44,6 +47,21 @@ WPObject* Named(const std::string& name) {
 }
 
 void RefillFolderWindows();
+
+// Objects' help in the help window: one help instance per library, kept
+// for the run (the window layer closes their windows at its end).
+BOOL ShowObjectHelp(ULONG panel, const std::string& library) {
+  static std::map<std::string, HWND> instances;
+  HWND& instance = instances[library];
+  if (!instance) {
+    HELPINIT init;
+    init.pszHelpLibraryName = library.c_str();
+    init.pszHelpWindowTitle = "Help";
+    instance = WinCreateHelpInstance(0, &init);
+    if (!instance) return FALSE;
+  }
+  return WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMLONG(panel), MPFROMSHORT(HM_RESOURCEID)) == 0;
+}
 
 // The keys held at a drop choose what it does: Ctrl copies, Ctrl+Shift
 // makes a shadow, none leaves it to the target (a folder moves).
@@ -129,6 +147,16 @@ class FolderView : public QListWidget {
     WPObject* target = ObjectOf(itemAt(point));
     return target ? target : folder_;
   }
+  // Shift+F10 is the keyboard's pop-up menu key: the menu of the current object.
+  void keyPressEvent(QKeyEvent* event) override {
+    QListWidgetItem* item = currentItem();
+    if (event->key() != Qt::Key_F10 || event->modifiers() != Qt::ShiftModifier || !item || !parentWidget())
+      return QListWidget::keyPressEvent(event);
+    QPoint at = visualItemRect(item).center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    QApplication::sendEvent(parentWidget(), &menu);
+    event->accept();
+  }
   void dragMoveEvent(QDragMoveEvent* event) override {
     if (event->mimeData()->hasFormat(kObjectMime)) event->acceptProposedAction();
     else event->ignore();
@@ -154,6 +182,7 @@ class FolderWindow : public QWidget {
  public:
   explicit FolderWindow(WPFolder* folder) : folder_(folder) {
     setAttribute(Qt::WA_DeleteOnClose);
+    os2::wps::SetHelpDisplay(&ShowObjectHelp);
     setObjectName(QString("folder-%1").arg(folder->wpQueryHandle(), 5, 16, QChar('0')));
     setWindowTitle(QtPlainText(folder->wpQueryTitle() ? folder->wpQueryTitle() : ""));
     setWindowIcon(QIcon(ObjectIcon(folder)));
