@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
@@ -287,6 +288,29 @@ void SaveAndCancel(const std::string& file) {
   if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
 }
 
+// Filled: the topmost window is on the screen and no window says it is
+// still filling (kFillingProperty).
+bool ViewFilled() {
+  QWidget* window = Topmost();
+  if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed()) return false;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->property(kFillingProperty).toBool()) return false;
+  return true;
+}
+
+// Polls until the view is filled (a stuck fill gets its shot after 20 s),
+// saves the shot and ends the run; the timer also fires inside a dialog's
+// own loop, as when a drop opens one.
+void ShootWhenFilled(const std::string& file, int triesLeft) {
+  if (!ViewFilled() && triesLeft > 0) {
+    QTimer::singleShot(20, [file, triesLeft] { ShootWhenFilled(file, triesLeft - 1); });
+    return;
+  }
+  QApplication::processEvents();  // what the fill posted last is painted
+  SaveAndCancel(file);
+  QTimer::singleShot(0, [] { QApplication::quit(); });
+}
+
 }  // namespace
 
 QWidget* OpenSettingsNotebook(WPObject* object) {
@@ -355,15 +379,13 @@ int RunDesktopView(const DesktopViewOptions& options) {
   window->show();
   const std::string& shot = options.screenshot;
   QTimer::singleShot(0, [&] {
-    // The shot's timer fires inside a dialog's own loop when the drop opens one.
-    if (!shot.empty()) QTimer::singleShot(300, [&] { SaveAndCancel(shot); });
+    if (!shot.empty()) QTimer::singleShot(0, [shot] { ShootWhenFilled(shot, 1000); });
     if (toOpen) FolderWindow::Open(toOpen);
     USHORT operation = DropOperation(options.keys == "ctrl"         ? Qt::ControlModifier
                                      : options.keys == "ctrl+shift" ? Qt::ControlModifier | Qt::ShiftModifier
                                                                     : Qt::NoModifier);
     if (dropped && target && !DropObjects({dropped}, target, operation))
       std::fprintf(stderr, "os2ctl: %s does not take %s\n", options.on.c_str(), options.drop.c_str());
-    if (!shot.empty()) QTimer::singleShot(400, [] { QApplication::quit(); });
   });
   RunMessageLoop();
   for (QWidget* open : QApplication::topLevelWidgets()) open->close();

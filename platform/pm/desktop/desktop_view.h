@@ -18,6 +18,10 @@ class WPObject;
 
 namespace os2::pm {
 
+// A window that fills itself after it is shown (a thread finding records)
+// holds this property true until it is done; a screenshot waits for it.
+inline constexpr char kFillingProperty[] = "wendaroFilling";
+
 struct DesktopViewOptions {
   std::string folder;      // empty: <WP_DESKTOP>
   std::string open;        // OBJECT to open
