@@ -164,6 +164,17 @@ std::filesystem::path DistFolder() {
   return exe.parent_path().parent_path() / "dist";
 }
 
+// The file of dist/ named `name` as OS/2 names go, case ignored: modules
+// ask for "wdobjcls.hlp" and the build makes WDOBJCLS.HLP.
+std::filesystem::path DistFile(const std::filesystem::path& dist, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(dist / name, ec)) return dist / name;
+  const std::string wanted = dos::UpperName(name);
+  for (const auto& entry : std::filesystem::directory_iterator(dist, ec))
+    if (dos::UpperName(entry.path().filename().string()) == wanted && entry.is_regular_file(ec)) return entry.path();
+  return {};
+}
+
 }  // namespace
 
 const HelpPanel* HelpLibrary::Find(USHORT id) const {
@@ -234,10 +245,7 @@ std::string FindHelpLibrary(std::string_view name) {
     }
   }
   const std::filesystem::path dist = DistFolder();
-  std::error_code ec;
-  if (!dist.empty() && std::filesystem::is_regular_file(dist / given, ec))
-    return (dist / given).string();
-  return {};
+  return dist.empty() ? std::string{} : DistFile(dist, given).string();
 }
 
 ULONG LoadHelpLibrary(std::string_view name, HelpLibrary& library, HelpLibraryError& error) {

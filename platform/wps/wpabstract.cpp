@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "dos/dos.h"
 #include "object_table.h"
 #include "setup_string.h"
 
@@ -220,6 +221,30 @@ std::string WPProgram::iconFileForDetails() {
   info->cb = size;
   wpQueryIconData(info);
   return info->fFormat == ICON_FILE && info->pszFileName ? info->pszFileName : "";
+}
+
+// No file was dropped on the program: its "%*" stands for nothing.
+static std::string ArgumentText(std::string parameters) {
+  for (std::size_t at; (at = parameters.find("%*")) != std::string::npos;) parameters.erase(at, 2);
+  return parameters;
+}
+
+HWND WPProgram::wpOpen(HWND container, ULONG view, ULONG param) {
+  if (view != OPEN_RUNNING) return WPAbstract::wpOpen(container, view, param);
+  startError_ = {};
+  if (executable_.empty() || executable_ == "*") {  // "*": a command shell, which there is not
+    startError_ = {ERROR_FILE_NOT_FOUND, executable_};
+    return 0;
+  }
+  std::string block = executable_ + '\0' + ArgumentText(parameters_) + '\0' + '\0';
+  char failure[CCHMAXPATH] = "";
+  RESULTCODES result{};
+  APIRET rc = DosExecPgm(failure, sizeof failure, EXEC_ASYNC, block.data(), nullptr, &result, executable_);
+  if (rc != NO_ERROR) {
+    startError_ = {rc, *failure ? failure : executable_};
+    return 0;
+  }
+  return result.codeTerminate ? static_cast<HWND>(result.codeTerminate) : 1;
 }
 
 // --- WPShadow ------------------------------------------------------------------------------

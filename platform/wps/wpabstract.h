@@ -33,6 +33,16 @@ class WPProgram : public WPAbstract {
   PSZ wpQueryAssociationType();
   BOOL wpSetAssociationType(PCSZ type);
 
+  // OPEN_RUNNING (the default view) starts EXENAME with PARAMETERS through
+  // DosExecPgm, found on the emulated PATH, and answers the process id; 0
+  // when it cannot start, the reason in LastStartError.
+  HWND wpOpen(HWND container, ULONG view, ULONG param) override;
+  struct StartError {
+    APIRET rc = 0;  // NO_ERROR
+    std::string program;  // the name DosExecPgm gave up on
+  };
+  const StartError& LastStartError() const { return startError_; }
+
  private:
   std::string iconFileForDetails();
   ULONG sessionType_ = PROG_DEFAULT;
@@ -40,6 +50,7 @@ class WPProgram : public WPAbstract {
   std::vector<std::string> environment_;  // "NAME=value"
   std::string associationFilter_, associationType_;
   std::string answer_;
+  StartError startError_;
 };
 
 class M_WPProgram : public M_WPAbstract {

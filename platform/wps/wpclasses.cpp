@@ -110,6 +110,8 @@ SOMClass* WPObjectNewClass(long major, long minor) {
       WPS_METHOD(WPObject, wpModifyPopupMenu), WPS_METHOD(WPObject, wpInsertPopupMenuItems),
       WPS_METHOD(WPObject, wpMenuItemSelected), WPS_METHOD(WPObject, wpDisplayHelp),
       WPS_METHOD(WPObject, wpDragOver),       WPS_METHOD(WPObject, wpDrop),
+      WPS_METHOD(WPObject, wpMoveObject),     WPS_METHOD(WPObject, wpCopyObject),
+      WPS_METHOD(WPObject, wpCreateShadowObject),
   };
   // WPObject itself has no instances: every object is of a subclass.
   return BuildClass("WPObject", Existing("SOMObject"), M_WPObjectNewClass(kMajor, kMinor), nullptr, methods);

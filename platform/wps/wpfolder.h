@@ -62,6 +62,11 @@ class WPFolder : public WPFileSystem {
   WPObject* wpQueryContent(WPObject* object, ULONG option);
   BOOL wpAddToContent(WPObject* object);
   BOOL wpDeleteFromContent(WPObject* object);
+  // Objects dropped here move (DO_MOVE, the default), are copied (DO_COPY)
+  // or get a shadow (DO_LINK); a style of the folder or an object that
+  // forbids the operation refuses the drop.
+  MRESULT wpDragOver(HWND container, PDRAGINFO dragInfo) override;
+  MRESULT wpDrop(HWND container, PDRAGINFO dragInfo, PDRAGITEM dragItem) override;
 
   PSZ wpQueryFldrFont(ULONG view);  // "" when none was set
   BOOL wpSetFldrFont(PCSZ font, ULONG view);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "help_display.h"
 #include "object_table.h"
 #include "pm/pmbase.h"
 #include "setup_string.h"
@@ -573,7 +574,7 @@ BOOL WPObject::wpMenuItemHelpSelected(ULONG) { return FALSE; }
 
 BOOL WPObject::wpDisplayHelp(ULONG helpPanel, PCSZ helpLibrary) {
   lastHelp_ = {helpPanel, helpLibrary ? helpLibrary : ""};
-  return TRUE;
+  return os2::wps::DisplayHelp(lastHelp_.panel, lastHelp_.library);
 }
 
 MRESULT WPObject::wpDragOver(HWND, PDRAGINFO) { return (static_cast<MRESULT>(DO_UNKNOWN) << 16) | DOR_NEVERDROP; }

@@ -125,6 +125,14 @@ class WPObject : public SOMObject {
   virtual MRESULT wpDragOver(HWND container, PDRAGINFO dragInfo);
   virtual MRESULT wpDrop(HWND container, PDRAGINFO dragInfo, PDRAGITEM dragItem);
 
+  // Into another folder (object_moves.cpp). A file-system object takes its
+  // file or directory along, with attributes and EAs; an abstract one
+  // changes folder content lists. NOMOVE, NOCOPY and NOLINK refuse; so does
+  // a folder put into itself or below itself. Failures leave the last error.
+  BOOL wpMoveObject(WPFolder* folder);
+  WPObject* wpCopyObject(WPFolder* folder, BOOL lock);  // the copy has no object ID
+  WPObject* wpCreateShadowObject(WPFolder* folder, BOOL lock);  // a shadow of a shadow links the original
+
   // --- For the window layer (not OS/2 methods) ---
   struct SettingsPage {
     PAGEINFO info;
@@ -161,6 +169,7 @@ class WPObject : public SOMObject {
  protected:
   // A text saved under (class key, key) while restoring, "" when missing.
   std::string RestoredText(PCSZ classKey, ULONG key);
+  WPObject* CopyAbstract(WPFolder* folder);
 
   std::string title_;
   ULONG style_ = 0;

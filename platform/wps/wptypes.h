@@ -189,3 +189,6 @@ inline constexpr USHORT DOR_DROP = 1;
 inline constexpr USHORT DOR_NODROPOP = 2;
 inline constexpr USHORT DOR_NEVERDROP = 3;
 inline constexpr USHORT DO_UNKNOWN = 0xBFFE;
+// What wpDrop answers.
+inline constexpr MRESULT RC_DROP_DROPCOMPLETE = 1;
+inline constexpr MRESULT RC_DROP_ERROR = 4;

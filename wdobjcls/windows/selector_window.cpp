@@ -14,6 +14,7 @@
 
 #include "dos/os2err.h"
 #include "manager_dialog.h"
+#include "pm/desktop/desktop_view.h"
 #include "pm/desktop/object_icons.h"
 #include "pm/pmwin.h"
 #include "pm/windows.h"
@@ -106,6 +107,7 @@ class SelectorWindow : public QWidget {
     DosCreateEventSem(nullptr, &view->stopEvent, 0, FALSE);
     DosCreateEventSem(nullptr, &view->doneEvent, 0, FALSE);
     filling_ = true;
+    setProperty(os2::pm::kFillingProperty, true);
     DosCreateThreadPointer(&view->fillThread, &FillThread, view, 16384);
   }
 
@@ -125,7 +127,10 @@ class SelectorWindow : public QWidget {
  private:
   MRESULT Handle(ULONG message) {
     if (message == kInsertRecord) InsertFound();
-    if (message == kFillEnded) filling_ = false;
+    if (message == kFillEnded) {
+      filling_ = false;
+      setProperty(os2::pm::kFillingProperty, false);
+    }
     if (message == WM_HELP) manager_->wpDisplayHelp(4500, Values().helpLibrary);
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -13,20 +14,26 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/error_names.h"
 #include "dos/resources.h"
 
 #include "object_icons.h"
+#include "pm/pmwin.h"
 #include "pm/session.h"
 #include "pm/windows.h"
 #include "wps/drag.h"
+#include "wps/help_display.h"
 #include "wps/object_names.h"
 #include "wps/object_table.h"
 #include "wps/winobject_api.h"
+#include "wps/wpabstract.h"
 #include "wps/wpfolder.h"
 
 namespace os2::pm {
@@ -40,14 +47,40 @@ WPObject* Named(const std::string& name) {
   return handle ? os2::wps::WakeObject(handle) : nullptr;
 }
 
+void RefillFolderWindows();
+
+// Objects' help in the help window: one help instance per library, kept
+// for the run (the window layer closes their windows at its end).
+BOOL ShowObjectHelp(ULONG panel, const std::string& library) {
+  static std::map<std::string, HWND> instances;
+  HWND& instance = instances[library];
+  if (!instance) {
+    HELPINIT init;
+    init.pszHelpLibraryName = library.c_str();
+    init.pszHelpWindowTitle = "Help";
+    instance = WinCreateHelpInstance(0, &init);
+    if (!instance) return FALSE;
+  }
+  return WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMLONG(panel), MPFROMSHORT(HM_RESOURCEID)) == 0;
+}
+
+// The keys held at a drop choose what it does: Ctrl copies, Ctrl+Shift
+// makes a shadow, none leaves it to the target (a folder moves).
+USHORT DropOperation(Qt::KeyboardModifiers keys) {
+  if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier)) return DO_LINK;
+  if (keys & Qt::ControlModifier) return DO_COPY;
+  return DO_DEFAULT;
+}
+
 // Hands the objects to the target as one drag: its wpDragOver decides,
 // then its wpDrop gets each item in turn.
-bool DropObjects(const std::vector<WPObject*>& objects, WPObject* target) {
-  os2::wps::ObjectDrag drag(objects);
+bool DropObjects(const std::vector<WPObject*>& objects, WPObject* target, USHORT operation = DO_DEFAULT) {
+  os2::wps::ObjectDrag drag(objects, operation);
   MRESULT answer = target->wpDragOver(0, drag.Info());
   if ((answer & 0xFFFF) != DOR_DROP) return false;
   for (ULONG i = 0; i < DrgQueryDragitemCount(drag.Info()); ++i)
     target->wpDrop(0, drag.Info(), DrgQueryDragitemPtr(drag.Info(), i));
+  RefillFolderWindows();  // a folder's drop changes what the windows show
   return true;
 }
 
@@ -84,7 +117,7 @@ HOBJECT& PickedUp() {
 
 class FolderView : public QListWidget {
  public:
-  explicit FolderView(QWidget* parent) : QListWidget(parent) {
+  FolderView(QWidget* parent, WPFolder* folder) : QListWidget(parent), folder_(folder) {
     setViewMode(QListView::IconMode);
     setIconSize(QSize(32, 32));
     setGridSize(QSize(96, 72));
@@ -110,33 +143,53 @@ class FolderView : public QListWidget {
     return data;
   }
   QStringList mimeTypes() const override { return {kObjectMime}; }
+  // An object under the pointer, else the window's own folder.
+  WPObject* TargetAt(const QPoint& point) const {
+    WPObject* target = ObjectOf(itemAt(point));
+    return target ? target : folder_;
+  }
+  // Shift+F10 is the keyboard's pop-up menu key: the menu of the current object.
+  void keyPressEvent(QKeyEvent* event) override {
+    QListWidgetItem* item = currentItem();
+    if (event->key() != Qt::Key_F10 || event->modifiers() != Qt::ShiftModifier || !item || !parentWidget())
+      return QListWidget::keyPressEvent(event);
+    QPoint at = visualItemRect(item).center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    QApplication::sendEvent(parentWidget(), &menu);
+    event->accept();
+  }
   void dragMoveEvent(QDragMoveEvent* event) override {
-    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
-    if (target && event->mimeData()->hasFormat(kObjectMime)) event->acceptProposedAction();
+    if (event->mimeData()->hasFormat(kObjectMime)) event->acceptProposedAction();
     else event->ignore();
   }
   void dropEvent(QDropEvent* event) override {
-    WPObject* target = ObjectOf(itemAt(event->position().toPoint()));
-    if (!target || !event->mimeData()->hasFormat(kObjectMime)) return event->ignore();
+    WPObject* target = TargetAt(event->position().toPoint());
+    if (!event->mimeData()->hasFormat(kObjectMime)) return event->ignore();
     std::vector<WPObject*> objects;
     for (const QByteArray& line : event->mimeData()->data(kObjectMime).split('\n'))
       if (WPObject* object = line.isEmpty() ? nullptr : os2::wps::WakeObject(line.toULong())) objects.push_back(object);
     event->setDropAction(Qt::IgnoreAction);  // the target did the work
     event->accept();
-    DropObjects(objects, target);
+    // Queued: a move may refill this very view, which Qt is still dropping on.
+    USHORT operation = DropOperation(event->modifiers());
+    QTimer::singleShot(0, [objects, target, operation] { DropObjects(objects, target, operation); });
   }
+
+ private:
+  WPFolder* folder_;
 };
 
 class FolderWindow : public QWidget {
  public:
   explicit FolderWindow(WPFolder* folder) : folder_(folder) {
     setAttribute(Qt::WA_DeleteOnClose);
+    os2::wps::SetHelpDisplay(&ShowObjectHelp);
     setObjectName(QString("folder-%1").arg(folder->wpQueryHandle(), 5, 16, QChar('0')));
     setWindowTitle(QtPlainText(folder->wpQueryTitle() ? folder->wpQueryTitle() : ""));
     setWindowIcon(QIcon(ObjectIcon(folder)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new FolderView(this);
+    view_ = new FolderView(this, folder);
     layout->addWidget(view_);
     resize(560, 380);
     connect(view_, &QListWidget::itemActivated, this, [](QListWidgetItem* item) { Open(FolderView::ObjectOf(item)); });
@@ -150,7 +203,17 @@ class FolderWindow : public QWidget {
       window->show();
       return;
     }
-    object->wpViewObject(0, OPEN_DEFAULT, 0);
+    if (object->wpViewObject(0, OPEN_DEFAULT, 0)) return;
+    if (auto* program = dynamic_cast<WPProgram*>(object); program && program->LastStartError().rc)
+      ShowStartError(program);
+  }
+
+  // The shell's box for a program that did not start.
+  static void ShowStartError(WPProgram* program) {
+    const WPProgram::StartError& error = program->LastStartError();
+    std::string text = "Cannot start the program \"" + error.program + "\": " + dos::DescribeError(error.rc);
+    PSZ title = program->wpQueryTitle();
+    WinMessageBox(HWND_DESKTOP, 0, text.c_str(), title ? title : "", 0, MB_OK | MB_ERROR | MB_MOVEABLE);
   }
 
  protected:
@@ -182,7 +245,7 @@ class FolderWindow : public QWidget {
     menu.exec(event->globalPos());
   }
 
- private:
+ public:
   // The content after the view's attributes: objects not visible are left out.
   void Fill() {
     view_->clear();
@@ -197,9 +260,15 @@ class FolderWindow : public QWidget {
     }
   }
 
+ private:
   WPFolder* folder_;
   FolderView* view_ = nullptr;
 };
+
+void RefillFolderWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* folderWindow = dynamic_cast<FolderWindow*>(window)) folderWindow->Fill();
+}
 
 // The window a screenshot shows: a modal dialog when one is up, else the
 // active window, else the last folder window.
@@ -217,6 +286,29 @@ void SaveAndCancel(const std::string& file) {
   if (!window) return;
   window->grab().save(QString::fromStdString(file), "PNG");
   if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+}
+
+// Filled: the topmost window is on the screen and no window says it is
+// still filling (kFillingProperty).
+bool ViewFilled() {
+  QWidget* window = Topmost();
+  if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed()) return false;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->property(kFillingProperty).toBool()) return false;
+  return true;
+}
+
+// Polls until the view is filled (a stuck fill gets its shot after 20 s),
+// saves the shot and ends the run; the timer also fires inside a dialog's
+// own loop, as when a drop opens one.
+void ShootWhenFilled(const std::string& file, int triesLeft) {
+  if (!ViewFilled() && triesLeft > 0) {
+    QTimer::singleShot(20, [file, triesLeft] { ShootWhenFilled(file, triesLeft - 1); });
+    return;
+  }
+  QApplication::processEvents();  // what the fill posted last is painted
+  SaveAndCancel(file);
+  QTimer::singleShot(0, [] { QApplication::quit(); });
 }
 
 }  // namespace
@@ -287,12 +379,13 @@ int RunDesktopView(const DesktopViewOptions& options) {
   window->show();
   const std::string& shot = options.screenshot;
   QTimer::singleShot(0, [&] {
-    // The shot's timer fires inside a dialog's own loop when the drop opens one.
-    if (!shot.empty()) QTimer::singleShot(300, [&] { SaveAndCancel(shot); });
+    if (!shot.empty()) QTimer::singleShot(0, [shot] { ShootWhenFilled(shot, 1000); });
     if (toOpen) FolderWindow::Open(toOpen);
-    if (dropped && target && !DropObjects({dropped}, target))
+    USHORT operation = DropOperation(options.keys == "ctrl"         ? Qt::ControlModifier
+                                     : options.keys == "ctrl+shift" ? Qt::ControlModifier | Qt::ShiftModifier
+                                                                    : Qt::NoModifier);
+    if (dropped && target && !DropObjects({dropped}, target, operation))
       std::fprintf(stderr, "os2ctl: %s does not take %s\n", options.on.c_str(), options.drop.c_str());
-    if (!shot.empty()) QTimer::singleShot(400, [] { QApplication::quit(); });
   });
   RunMessageLoop();
   for (QWidget* open : QApplication::topLevelWidgets()) open->close();

@@ -5,7 +5,8 @@
 // the target's wpDragOver and wpDrop as a DRM_OBJECT item.
 //
 // For tests and screenshots: --open OBJECT opens an object once the window
-// is filled, --drop OBJECT --on TARGET drops as a mouse would, and
+// is filled, --drop OBJECT --on TARGET drops as a mouse would (--keys ctrl
+// copies onto a folder, ctrl+shift makes a shadow there), and
 // --screenshot saves the topmost window (a modal dialog if one is up) as
 // PNG, cancels it and ends the view with exit code 0.
 #pragma once
@@ -17,10 +18,15 @@ class WPObject;
 
 namespace os2::pm {
 
+// A window that fills itself after it is shown (a thread finding records)
+// holds this property true until it is done; a screenshot waits for it.
+inline constexpr char kFillingProperty[] = "wendaroFilling";
+
 struct DesktopViewOptions {
   std::string folder;      // empty: <WP_DESKTOP>
   std::string open;        // OBJECT to open
   std::string drop, on;    // OBJECT dropped on TARGET
+  std::string keys;        // held at that drop: "", "ctrl" or "ctrl+shift"
   std::string screenshot;  // host file
 };
 

@@ -73,7 +73,7 @@ void AddShellVerbs(CLI::App& app) {
                               "unless a folder's path or object ID is given");
   InCodePage(objects->add_option("FOLDER", folder, "an OS/2 path or an object ID such as <WP_DESKTOP>"));
   OnRun(objects, [] { return Objects(folder); });
-  CLI::App* shell = AddVerb(app, "shell", "[FOLDER] [--open OBJECT] [--drop OBJECT --on TARGET] [--screenshot FILE]",
+  CLI::App* shell = AddVerb(app, "shell", "[FOLDER] [--open OBJECT] [--drop OBJECT --on TARGET [--keys KEYS]] [--screenshot FILE]",
                             "the desktop view: a folder's objects as icons (the desktop unless a folder is given)");
   InCodePage(shell->add_option("FOLDER", view.folder, "an OS/2 path or an object ID"));
   InCodePage(shell->add_option("--open", view.open, "open this object once the window is up"));
@@ -81,6 +81,9 @@ void AddShellVerbs(CLI::App& app) {
   CLI::Option* on = InCodePage(shell->add_option("--on", view.on, "...on this object"));
   drop->needs(on);
   on->needs(drop);
+  shell->add_option("--keys", view.keys, "keys held at the drop: ctrl (copy onto a folder), ctrl+shift (shadow)")
+      ->check(CLI::IsMember({"ctrl", "ctrl+shift"}))
+      ->needs(drop);
   shell->add_option("--screenshot", view.screenshot, "save the topmost window as PNG (host file), cancel it, end");
   OnRun(shell, Shell);
 }

@@ -1,5 +1,6 @@
 // The shell's object calls, classes and storage, as programs use them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -254,6 +255,50 @@ TEST_F(ShellTest, StyleKeywordsSetAndClearTheirBits) {
   EXPECT_TRUE(WakeObject(object)->wpSetStyle(OBJSTYLE_NODROPON | OBJSTYLE_NOPRINT));
   DropObjectCache();
   EXPECT_EQ(WakeObject(object)->wpQueryStyle(), OBJSTYLE_NODROPON | OBJSTYLE_NOPRINT);
+}
+
+TEST_F(ShellTest, AProgramStartsItsExecutableOrSaysWhyNot) {
+  fs::path drive = prefix.DriveDir('C');
+  {
+    FILE* script = std::fopen((drive / "MARK.CMD").c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fputs("#!/bin/sh\necho \"$@\" > \"$OS2_PREFIX/drives/C/MARKED.TMP\"\nmv \"$OS2_PREFIX/drives/C/MARKED.TMP\" "
+               "\"$OS2_PREFIX/drives/C/MARKED\"\n",
+               script);
+    std::fclose(script);
+    ::chmod((drive / "MARK.CMD").c_str(), 0755);
+    FILE* plain = std::fopen((drive / "PLAIN.TXT").c_str(), "w");
+    ASSERT_NE(plain, nullptr);
+    std::fclose(plain);
+  }
+  auto* program = Object<WPProgram>(MakeProgram("Mark", "EXENAME=C:\\MARK.CMD;PARAMETERS=one \"two words\" %*;"));
+  ASSERT_NE(program, nullptr);
+  EXPECT_NE(program->wpViewObject(0, OPEN_DEFAULT, 0), 0u);
+  EXPECT_EQ(program->LastStartError().rc, NO_ERROR);
+  for (int i = 0; i < 500 && !fs::exists(drive / "MARKED"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  FILE* marked = std::fopen((drive / "MARKED").c_str(), "r");
+  ASSERT_NE(marked, nullptr);
+  char line[64] = {};
+  std::fgets(line, sizeof line, marked);
+  std::fclose(marked);
+  EXPECT_STREQ(line, "one two words\n");
+
+  struct Case {
+    const char* setup;
+    APIRET rc;
+    const char* named;
+  } cases[] = {
+      {"EXENAME=NOSUCH.EXE;", ERROR_FILE_NOT_FOUND, "NOSUCH.EXE"},
+      {"EXENAME=C:\\PLAIN.TXT;", ERROR_BAD_EXE_FORMAT, "C:\\PLAIN.TXT"},
+      {"", ERROR_FILE_NOT_FOUND, ""},
+  };
+  for (const Case& c : cases) {
+    auto* missing = Object<WPProgram>(MakeProgram("Missing", c.setup, 0));
+    ASSERT_NE(missing, nullptr) << c.setup;
+    EXPECT_EQ(missing->wpViewObject(0, OPEN_DEFAULT, 0), 0u) << c.setup;
+    EXPECT_EQ(missing->LastStartError().rc, c.rc) << c.setup;
+    EXPECT_NE(missing->LastStartError().program.find(c.named), std::string::npos) << c.setup;
+  }
 }
 
 TEST_F(ShellTest, ObjectIdsAreUnique) {

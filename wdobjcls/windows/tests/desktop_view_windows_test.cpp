@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <filesystem>
 #include <QTimer>
 #include <functional>
@@ -17,6 +21,7 @@
 
 #include "pm/desktop/desktop_view.h"
 #include "wdobjcls/tests/manager_fixture.h"
+#include "wdobjcls/windows/paths_page.h"
 
 namespace wdobjcls::test {
 namespace {
@@ -54,6 +59,72 @@ TEST_F(ManagerTest, PopupMenuOffersTheSelectorOfTheObjectManager) {
       top->close();
     }
   EXPECT_TRUE(selectorOpen);
+  window->close();
+  QApplication::processEvents();
+}
+
+// Once the view shows objects, an object's help opens the help window
+// with the panel from the object's library.
+TEST_F(ManagerTest, HelpFromTheManagersPageOpensTheHelpWindow) {
+  WPObject* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  QWidget* window = os2::pm::OpenFolderWindow("<WP_DESKTOP>");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(manager->wpAddSettingsPages(5));
+  auto* data = static_cast<PathsPageData*>(manager->SettingsPages().back().info.pCreateParams);
+  std::unique_ptr<QWidget> page(CreatePathsPage(data));
+  page->show();
+  page->findChild<QPushButton*>("4406")->click();
+  EXPECT_EQ(manager->LastHelpRequest().panel, 4400u);
+  QWidget* help = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == "help" && top->isVisible()) help = top;
+  ASSERT_NE(help, nullptr);
+  auto* text = help->findChild<QTextBrowser*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_FALSE(text->toPlainText().isEmpty());
+  std::filesystem::create_directories(WDOBJCLS_SCREENSHOT_DIR);
+  help->grab().save(QString(WDOBJCLS_SCREENSHOT_DIR) + "/object-manager-paths-help.png");
+  help->close();
+  window->close();
+  QApplication::processEvents();
+}
+
+TEST_F(ManagerTest, ShiftF10OpensThePopupMenuOfTheCurrentObject) {
+  ASSERT_NE(Manager(), nullptr);
+  QWidget* window = os2::pm::OpenFolderWindow("<WP_DESKTOP>");
+  ASSERT_NE(window, nullptr);
+  auto* view = window->findChild<QListWidget*>();
+  ASSERT_NE(view, nullptr);
+  auto items = view->findItems("Object Manager", Qt::MatchExactly);
+  ASSERT_EQ(items.size(), 1);
+  view->setCurrentItem(items.front());
+
+  QStringList menuItems;
+  QTimer::singleShot(50, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!popup) return;
+    for (QAction* action : popup->actions()) menuItems << action->text();
+    popup->close();
+  });
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+  QApplication::sendEvent(view, &press);
+  EXPECT_TRUE(menuItems.contains("&Open") && menuItems.contains("&Help")) << menuItems.join(",").toStdString();
+
+  // F10 alone is no pop-up key.
+  menuItems.clear();
+  QTimer::singleShot(50, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      menuItems << "popup";
+      popup->close();
+    }
+  });
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+  QApplication::sendEvent(view, &plain);
+  QEventLoop loop;
+  QTimer::singleShot(100, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_TRUE(menuItems.isEmpty());
   window->close();
   QApplication::processEvents();
 }

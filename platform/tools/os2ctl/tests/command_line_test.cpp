@@ -43,6 +43,7 @@ TEST_F(Os2ctlTest, BadArgumentsNameTheBadWord) {
       {{"ea", "get", "C:\\FILE.TXT", "A<B"}, "A<B"},
       {{"ini", "frob", "C:\\A.INI"}, "frob"},
       {{"help", "frob"}, "frob"},
+      {{"shell", "--drop", "<A>", "--on", "<B>", "--keys", "alt"}, "alt"},
   };
   for (const auto& c : cases) {
     Result result = Run(c.words);

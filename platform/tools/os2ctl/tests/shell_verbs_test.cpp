@@ -88,4 +88,58 @@ TEST_F(ShellVerbsTest, BootRunsTheRunLinesAndTakesTheSetLines) {
   EXPECT_NE(state.find("hello"), std::string::npos) << state;
 }
 
+// Drops on a folder through the desktop view, each shown in the folder's
+// own window: plain moves, Ctrl copies, Ctrl+Shift makes a shadow.
+TEST_F(ShellVerbsTest, TheViewMovesCopiesAndShadowsWhatIsDroppedOnAFolder) {
+  ASSERT_EQ(Run("init"), 0);
+  ASSERT_EQ(Run("create WPFolder Box '<WP_DESKTOP>' 'OBJECTID=<BOX>;'"), 0);
+  ASSERT_EQ(Run("create WPProgram Editor '<WP_DESKTOP>' 'EXENAME=E.EXE;OBJECTID=<ED>;'"), 0);
+  ASSERT_EQ(Run("create WPProgram Fixed '<WP_DESKTOP>' 'NOMOVE=YES;OBJECTID=<FIXED>;'"), 0);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  fs::create_directories(SHELL_SCREENSHOT_DIR);
+  struct Case {
+    const char* words;
+    const char* picture;
+    const char* newLine;  // now in Box's tree
+  } cases[] = {
+      {"--keys ctrl", "drop-copy.png", "  WPProgram \"Editor\" - 0x2"},
+      {"--keys ctrl+shift", "drop-shadow.png", "  WPShadow \"Editor\" - 0x2"},
+      {"", "drop-move.png", "  WPProgram \"Editor\" <ED> 0x2"},
+  };
+  for (const Case& c : cases) {
+    fs::path shot = fs::path(SHELL_SCREENSHOT_DIR) / c.picture;
+    fs::remove(shot);
+    EXPECT_EQ(Run("shell '<BOX>' --drop '<ED>' --on '<BOX>' " + std::string(c.words) + " --screenshot " + shot.string()),
+              0) << c.picture;
+    EXPECT_TRUE(fs::exists(shot)) << c.picture;
+    std::string box;
+    ASSERT_EQ(Run("objects '<BOX>'", &box), 0);
+    EXPECT_NE(box.find(c.newLine), std::string::npos) << box;
+  }
+  std::string desktop;
+  ASSERT_EQ(Run("objects", &desktop), 0);
+  EXPECT_EQ(desktop.find("\n  WPProgram \"Editor\" <ED>"), std::string::npos) << desktop;  // moved away
+  EXPECT_NE(desktop.find("\n    WPProgram \"Editor\" <ED>"), std::string::npos) << desktop;
+  // Refused: the object stays where it is and the view still ends well.
+  EXPECT_EQ(Run("shell '<BOX>' --drop '<FIXED>' --on '<BOX>'  --screenshot " +
+                (fs::path(SHELL_SCREENSHOT_DIR) / "drop-refused.png").string()),
+            0);
+  std::string box;
+  ASSERT_EQ(Run("objects '<BOX>'", &box), 0);
+  EXPECT_EQ(box.find("Fixed"), std::string::npos) << box;
+}
+
+// A program that does not exist gives the shell's box, which the view
+// shows and cancels like any other.
+TEST_F(ShellVerbsTest, AProgramThatCannotStartGivesTheShellsBox) {
+  ASSERT_EQ(Run("init"), 0);
+  ASSERT_EQ(Run("create WPProgram Ghost '<WP_DESKTOP>' 'EXENAME=NOSUCH.EXE;OBJECTID=<GHOST>;'"), 0);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  fs::create_directories(SHELL_SCREENSHOT_DIR);
+  fs::path shot = fs::path(SHELL_SCREENSHOT_DIR) / "start-error.png";
+  fs::remove(shot);
+  EXPECT_EQ(Run("shell --open '<GHOST>' --screenshot " + shot.string()), 0);
+  EXPECT_TRUE(fs::exists(shot));
+}
+
 }  // namespace
