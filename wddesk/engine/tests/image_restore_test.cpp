@@ -29,6 +29,7 @@
 #include "wps/object_table.h"
 #include "wps/winobject_api.h"
 #include "wps/wpobject.h"
+#include "running_workplace.h"
 
 namespace wddesk {
 namespace {
@@ -37,6 +38,8 @@ namespace fs = std::filesystem;
 using test::MakeOs2Dir;
 using test::Os2PathExists;
 using test::ReadOs2File;
+using test::RunningDesktop;
+using test::RunningPair;
 using test::EasOf;
 using test::EaText;
 using test::TextEa;
@@ -45,19 +48,6 @@ using test::WriteOs2File;
 
 constexpr char kArchive[] = "C:\\ARCHIVE";
 constexpr char kSetControlFile[] = "C:\\ARCHIVE\\R0000000.CTL";
-
-std::string RunningDesktop() {
-  char buffer[CCHMAXPATH] = {};
-  ULONG size = sizeof buffer;
-  return QueryDesktopDirectory(&size, buffer) ? buffer : "";
-}
-
-std::pair<std::string, std::string> RunningPair() {
-  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
-  PRFPROFILE names{sizeof user, user, sizeof system, system};
-  EXPECT_TRUE(PrfQueryProfile(0, &names));
-  return {user, system};
-}
 
 // The titles of the abstract objects a folder lists in the running user profile.
 std::set<std::string> AbstractTitles(HOBJECT folder) {

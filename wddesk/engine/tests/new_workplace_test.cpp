@@ -16,6 +16,7 @@
 #include "settings/workplace_settings.h"
 #include "test_prefix.h"
 #include "wps/winobject_api.h"
+#include "running_workplace.h"
 
 namespace wddesk {
 namespace {
@@ -23,6 +24,8 @@ namespace {
 using test::MakeOs2Dir;
 using test::Os2PathExists;
 using test::ReadOs2File;
+using test::RunningDesktop;
+using test::RunningPair;
 using test::WriteOs2File;
 
 TEST(DesktopResourceFile, DesktopLinesAreReplacedAndTheRestCopied) {
@@ -62,19 +65,6 @@ TEST(ProfileBuilderCommand, ArgumentsAreQuotedForTheSystemsSplitting) {
   for (const Case& c : cases) EXPECT_EQ(QuotedArgument(c.argument), c.quoted) << c.argument;
   EXPECT_EQ(ProfileBuilderCommand("C:\\OS2\\OS22.INI", "C:\\KSUSERP.TMP"),
             "MAKEINI.EXE \"C:\\OS2\\OS22.INI\" \"C:\\KSUSERP.TMP\"");
-}
-
-std::pair<std::string, std::string> RunningPair() {
-  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
-  PRFPROFILE names{sizeof user, user, sizeof system, system};
-  EXPECT_TRUE(PrfQueryProfile(0, &names));
-  return {user, system};
-}
-
-std::string RunningDesktop() {
-  char buffer[CCHMAXPATH] = {};
-  ULONG size = sizeof buffer;
-  return QueryDesktopDirectory(&size, buffer) ? buffer : "";
 }
 
 class NewWorkplaceTest : public os2::test::PrefixTest {

@@ -32,29 +32,19 @@
 #include "settings/settings_profile.h"
 #include "settings/workplace_settings.h"
 #include "test_prefix.h"
+#include "running_workplace.h"
 
 namespace wddesk {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ReadOs2File;
+using test::RunningDesktop;
+using test::RunningPair;
 using test::WriteOs2File;
 
 constexpr char kArchive[] = "C:\\ARCHIVE";
 constexpr char kSetFile[] = "C:\\ARCHIVE\\R0000000.CTL";
-
-std::string RunningDesktop() {
-  char buffer[CCHMAXPATH] = {};
-  ULONG size = sizeof buffer;
-  return QueryDesktopDirectory(&size, buffer) ? buffer : "";
-}
-
-std::pair<std::string, std::string> RunningPair() {
-  char user[CCHMAXPATH] = {}, system[CCHMAXPATH] = {};
-  PRFPROFILE names{sizeof user, user, sizeof system, system};
-  EXPECT_TRUE(PrfQueryProfile(0, &names));
-  return {user, system};
-}
 
 std::vector<std::string> LinesWithEnds(const std::string& text) {
   std::vector<std::string> lines;
