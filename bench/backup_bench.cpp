@@ -44,9 +44,8 @@ struct BenchPrefix : TemporaryPrefix {
     settings.SetArchiveLocation("C:\\ARCHIVE");
     settings.SetDesktopDirectory("C:\\Desktop");
     settings.SetMaxGenerations(1000);
-    auto start = std::chrono::steady_clock::now();
-    APIRET rc = wddesk::BackupImage(settings, 1);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    APIRET rc = 0;
+    const double seconds = ElapsedSeconds([&] { rc = wddesk::BackupImage(settings, 1); });
     if (rc != 0) std::fprintf(stderr, "backup failed: %u\n", rc);
     return seconds;
   }

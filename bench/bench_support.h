@@ -99,16 +99,26 @@ inline void MakeDesktop(int files, const std::function<void(const std::string&)>
 }
 
 // Runs a host program (argument vector, no shell) and answers its seconds.
+// Wall-clock seconds `work` takes.
+template <class Work>
+double ElapsedSeconds(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 inline double SpawnSeconds(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bool started = true;
+  const double seconds = ElapsedSeconds([&] {
+    pid_t pid = 0;
+    started = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    int status = 0;
+    if (started) waitpid(pid, &status, 0);
+  });
+  return started ? seconds : 0;
 }
 
 // One prefix at a time, made for a desktop size and kept while the

@@ -107,9 +107,10 @@ void RawCopy() {
 }
 
 double SecondsOf(void (*work)(), int rounds) {
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+  return bench::ElapsedSeconds([&] {
+           for (int i = 0; i < rounds; ++i) work();
+         }) /
+         rounds;
 }
 
 void BM_ProfileCopyKeyByKey(benchmark::State& state) {

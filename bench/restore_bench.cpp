@@ -116,9 +116,8 @@ struct BenchPrefix : TemporaryPrefix {
     settings.SetArchiveLocation(kArchive);
     settings.SetUpdateConfigSys(TRUE);
     const std::string control = std::string(kArchive) + "\\" + wddesk::ControlFileName(0);
-    auto start = std::chrono::steady_clock::now();
-    APIRET rc = wddesk::RestoreImage(1, control);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    APIRET rc = 0;
+    const double seconds = ElapsedSeconds([&] { rc = wddesk::RestoreImage(1, control); });
     if (rc != 0) std::fprintf(stderr, "restore failed: %u\n", rc);
     return seconds;
   }
