@@ -7,6 +7,7 @@
 
 #include "dos/dos.h"
 #include "object_table.h"
+#include "program_start.h"
 #include "setup_string.h"
 
 namespace {
@@ -237,9 +238,15 @@ HWND WPProgram::wpOpen(HWND container, ULONG view, ULONG param) {
     return 0;
   }
   std::string block = executable_ + '\0' + ArgumentText(parameters_) + '\0' + '\0';
+  std::string environment = os2::wps::ProgramEnvironment(environment_);
+  os2::wps::StartupDirectory startup(startupDir_);
+  if (startup.rc() != NO_ERROR) {
+    startError_ = {startup.rc(), startupDir_};
+    return 0;
+  }
   char failure[CCHMAXPATH] = "";
   RESULTCODES result{};
-  APIRET rc = DosExecPgm(failure, sizeof failure, EXEC_ASYNC, block.data(), nullptr, &result, executable_);
+  APIRET rc = DosExecPgm(failure, sizeof failure, EXEC_ASYNC, block.data(), environment.data(), &result, executable_);
   if (rc != NO_ERROR) {
     startError_ = {rc, *failure ? failure : executable_};
     return 0;

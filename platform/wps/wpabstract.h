@@ -34,8 +34,10 @@ class WPProgram : public WPAbstract {
   BOOL wpSetAssociationType(PCSZ type);
 
   // OPEN_RUNNING (the default view) starts EXENAME with PARAMETERS through
-  // DosExecPgm, found on the emulated PATH, and answers the process id; 0
-  // when it cannot start, the reason in LastStartError.
+  // DosExecPgm, found on the emulated PATH, in STARTUPDIR (when set) and
+  // with the SET lines on top of the system start's environment, and
+  // answers the process id; 0 when it cannot start, the reason in
+  // LastStartError (a STARTUPDIR that is no directory: its error and name).
   HWND wpOpen(HWND container, ULONG view, ULONG param) override;
   struct StartError {
     APIRET rc = 0;  // NO_ERROR

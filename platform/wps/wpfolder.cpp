@@ -5,6 +5,7 @@
 
 #include "dos/dos.h"
 #include "dos/paths.h"
+#include "drive_moves.h"
 #include "handle_table.h"
 #include "object_table.h"
 #include "setup_string.h"
@@ -81,7 +82,9 @@ BOOL WPFileSystem::wpSetTitle(PCSZ title) {
 }
 
 APIRET WPFileSystem::MoveTo(const std::string& newPath) {
-  if (APIRET rc = DosMove(path_, newPath)) return rc;
+  APIRET rc = DosMove(path_, newPath);
+  if (rc == ERROR_NOT_SAME_DEVICE) rc = os2::wps::MoveAcrossDrives(path_, newPath);
+  if (rc != NO_ERROR) return rc;
   os2::wps::MovePathHandle(path_, newPath);
   path_ = newPath;
   SetLastRecord({});  // the attributes moved with the object; write them anew

@@ -6,8 +6,10 @@
 
 #include "dos/dos.h"
 #include "help_display.h"
+#include "icon_maker.h"
 #include "object_table.h"
 #include "pm/pmbase.h"
+#include "pm/pointers.h"
 #include "setup_string.h"
 #include "wpfolder.h"
 
@@ -48,7 +50,7 @@ bool IsObjectIdText(std::string_view text) {
 }  // namespace
 
 WPObject::WPObject() = default;
-WPObject::~WPObject() = default;
+WPObject::~WPObject() { DropIcon(); }
 
 // --- Life cycle ------------------------------------------------------------------------
 
@@ -451,6 +453,7 @@ ULONG WPObject::wpQueryIconData(PICONINFO iconInfo) {
 
 BOOL WPObject::wpSetIconData(const ICONINFO* iconInfo) {
   if (!iconInfo) return FALSE;
+  DropIcon();  // made again from the new data when next asked for
   iconFormat_ = 0;
   iconFile_.clear();
   iconModule_.clear();
@@ -485,7 +488,15 @@ BOOL WPObject::wpSetIconData(const ICONINFO* iconInfo) {
   return wpSaveImmediate();
 }
 
-HPOINTER WPObject::wpQueryIcon() { return handle_; }
+HPOINTER WPObject::wpQueryIcon() {
+  if (!icon_) icon_ = os2::wps::MakeObjectIcon(this);
+  return icon_;
+}
+
+void WPObject::DropIcon() {
+  if (icon_) WinDestroyPointer(icon_);
+  icon_ = 0;
+}
 
 // --- Open views and use lists ---------------------------------------------------------------
 

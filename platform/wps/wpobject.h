@@ -102,7 +102,10 @@ class WPObject : public SOMObject {
   // in cb, but no file name or data (they would not fit).
   virtual ULONG wpQueryIconData(PICONINFO iconInfo);
   virtual BOOL wpSetIconData(const ICONINFO* iconInfo);
-  HPOINTER wpQueryIcon();  // a number the window layer maps to a picture
+  // The object's icon pointer (pm/pointers.h), made when first asked for by
+  // the window layer's icon maker (icon_maker.h) and owned by the object
+  // until its icon data changes; 0 without a window layer.
+  HPOINTER wpQueryIcon();
 
   // --- Open views and use lists ---
   virtual HWND wpOpen(HWND container, ULONG view, ULONG param);
@@ -202,6 +205,8 @@ class WPObject : public SOMObject {
   Bytes lastRecord_;
   int holdSaves_ = 0;
   std::string answer_;  // what the last string query handed out
+  HPOINTER icon_ = 0;
+  void DropIcon();
 };
 
 class M_WPObject : public SOMClass {

@@ -31,6 +31,26 @@ constexpr ULONG kInsertRecord = 0x1003;  // a record the fill thread found
 constexpr ULONG kCloseWait = 10000;
 constexpr ULONG kDestroyWait = 5000;
 constexpr int kObjectRole = Qt::UserRole;
+constexpr int kIconRole = Qt::UserRole + 1;  // the record's own copy of the object's icon
+
+// The record shows a copy of the object's icon, which the tree owns.
+void SetRecordIcon(QTreeWidgetItem* item, WPObject* object) {
+  HPOINTER copy = os2::pm::CopyPointer(object->wpQueryIcon());
+  item->setData(0, kIconRole, QVariant::fromValue(static_cast<qulonglong>(copy)));
+  item->setIcon(0, QIcon(os2::pm::PointerPixmap(copy)));
+}
+
+// A released field is emptied, so a record visited twice is released once.
+void FreeRecordIcon(QTreeWidgetItem* item) {
+  if (auto copy = static_cast<HPOINTER>(item->data(0, kIconRole).toULongLong())) WinDestroyPointer(copy);
+  item->setData(0, kIconRole, QVariant::fromValue(qulonglong{0}));
+}
+
+// Releases the icon copies of a record and of every record below it.
+void FreeSelectorRecords(QTreeWidgetItem* item) {
+  FreeRecordIcon(item);
+  for (int i = 0; i < item->childCount(); ++i) FreeSelectorRecords(item->child(i));
+}
 
 }  // namespace
 
@@ -148,7 +168,7 @@ class SelectorWindow : public QWidget {
     if (!view_) return;
     auto* item = new QTreeWidgetItem;
     item->setText(0, os2::pm::QtPlainText(found->title));
-    item->setIcon(0, QIcon(os2::pm::ObjectIcon(found->object)));
+    SetRecordIcon(item, found->object);
     item->setData(0, kObjectRole, QVariant::fromValue(static_cast<void*>(found->object)));
     if (found->depth == 0 || levels_.empty()) {
       tree_->insertTopLevelItem(0, item);
@@ -172,8 +192,10 @@ class SelectorWindow : public QWidget {
       std::string now = title ? title : "";
       if (strcasecmp(now.c_str(), os2::pm::PlatformText(item->text(0)).c_str()) != 0)
         item->setText(0, os2::pm::QtPlainText(now));
-      item->setIcon(0, QIcon(os2::pm::ObjectIcon(object)));
+      FreeRecordIcon(item);
+      SetRecordIcon(item, object);
     } else if (result == kResultDeleted) {
+      FreeSelectorRecords(item);
       delete item;  // with its children
       levels_.clear();
     }
@@ -204,6 +226,7 @@ class SelectorWindow : public QWidget {
   void Destroyed() {
     if (!view_) return;
     StopFill(kDestroyWait);
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) FreeSelectorRecords(tree_->topLevelItem(i));
     DosCloseEventSem(view_->stopEvent);
     DosCloseEventSem(view_->doneEvent);
     manager_->wpDeleteFromObjUseList(&view_->useItem);

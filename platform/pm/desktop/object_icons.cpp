@@ -1,6 +1,6 @@
 #include "object_icons.h"
 
-#include <QImage>
+#include <QGuiApplication>
 #include <QPainter>
 #include <memory>
 #include <string>
@@ -9,10 +9,13 @@
 #include "dos/dos.h"
 #include "dos/resources.h"
 #include "pm/image/icon_reader.h"
+#include "wps/icon_maker.h"
 #include "wps/wpobject.h"
 
 namespace os2::pm {
 namespace {
+
+constexpr int kIconSide = 32;  // the system's icon size
 
 QColor ClassColour(const std::string& name) {
   if (name.find("Folder") != std::string::npos || name == "WPDesktop") return QColor(0xC8, 0x8A, 0x1E);
@@ -37,36 +40,67 @@ std::vector<std::byte> ReadOs2File(const char* name) {
   return bytes;
 }
 
-QPixmap PictureOf(const std::vector<std::byte>& bytes) {
-  if (IsPng(bytes)) {
-    QImage image;
-    if (image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"))
-      return QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    return {};
+HPOINTER PointerOfImage(const QImage& image) {
+  QImage scaled = image.width() > kIconSide || image.height() > kIconSide
+                      ? image.scaled(kIconSide, kIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                      : image;
+  QImage argb = scaled.convertToFormat(QImage::Format_ARGB32);
+  IconPicture picture;
+  picture.width = argb.width();
+  picture.height = argb.height();
+  for (int y = 0; y < argb.height(); ++y) {
+    auto* line = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+    picture.argb.insert(picture.argb.end(), line, line + argb.width());
   }
-  std::optional<IconPicture> icon = ReadOs2Icon(bytes);
-  if (!icon) return {};
-  QImage image(reinterpret_cast<const uchar*>(icon->argb.data()), icon->width, icon->height, icon->width * 4,
-               QImage::Format_ARGB32);
-  return QPixmap::fromImage(image.copy().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  return CreatePointerFromPicture(picture);
 }
 
-// A pointer resource of a module, read as an icon.
-QPixmap ModulePointer(HMODULE module, ULONG id) {
-  const void* data = nullptr;
-  ULONG size = 0;
-  if (!module || DosGetResource(module, RT_POINTER, id, &data) != NO_ERROR ||
-      DosQueryResourceSize(module, RT_POINTER, id, &size) != NO_ERROR)
-    return {};
-  auto* bytes = static_cast<const std::byte*>(data);
-  return PictureOf(std::vector<std::byte>(bytes, bytes + size));
+// An icon file's or icon data's bytes: an OS/2 icon or pointer, or PNG.
+HPOINTER PointerOfBytes(std::span<const std::byte> bytes) {
+  if (!IsPng(bytes)) return CreatePointerFromIcon(bytes);
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"))
+    return 0;
+  return PointerOfImage(image);
 }
+
+HPOINTER PointerOfIconData(WPObject* object) {
+  ULONG size = object->wpQueryIconData(nullptr);
+  if (size < sizeof(ICONINFO)) return 0;
+  std::unique_ptr<std::byte[]> block(new std::byte[size]());
+  auto* info = reinterpret_cast<PICONINFO>(block.get());
+  info->cb = size;
+  if (!object->wpQueryIconData(info)) return 0;
+  if (info->fFormat == ICON_FILE && info->pszFileName) return PointerOfBytes(ReadOs2File(info->pszFileName));
+  if (info->fFormat == ICON_RESOURCE) {
+    const void* data = nullptr;
+    ULONG length = 0;
+    if (!info->hmod || DosGetResource(info->hmod, RT_POINTER, info->resid, &data) != NO_ERROR ||
+        DosQueryResourceSize(info->hmod, RT_POINTER, info->resid, &length) != NO_ERROR)
+      return 0;
+    return PointerOfBytes({static_cast<const std::byte*>(data), length});
+  }
+  if (info->fFormat == ICON_DATA && info->pIconData)
+    return PointerOfBytes({static_cast<const std::byte*>(info->pIconData), info->cbIconData});
+  return 0;
+}
+
+// The shell's icon maker: the object's own icon, else its class's picture
+// (drawing text needs the window layer's application).
+HPOINTER MakeObjectPointer(WPObject* object) {
+  if (!object) return 0;
+  if (HPOINTER own = PointerOfIconData(object)) return own;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
+  return PointerOfImage(ClassPicture(object->somGetClassName()));
+}
+
+[[maybe_unused]] const bool kIconMakerInstalled = (os2::wps::SetIconMaker(&MakeObjectPointer), true);
 
 }  // namespace
 
-QPixmap ClassPicture(const char* className) {
+QImage ClassPicture(const char* className) {
   std::string name = className ? className : "";
-  QPixmap picture(32, 32);
+  QImage picture(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -84,25 +118,21 @@ QPixmap ClassPicture(const char* className) {
   return picture;
 }
 
+QPixmap PointerPixmap(HPOINTER pointer) {
+  std::optional<IconPicture> picture = PointerPicture(pointer);
+  if (!picture) return {};
+  QImage image(reinterpret_cast<const uchar*>(picture->argb.data()), picture->width, picture->height,
+               picture->width * 4, QImage::Format_ARGB32);
+  QImage sized = image.width() == kIconSide && image.height() == kIconSide
+                     ? image.copy()
+                     : image.scaled(kIconSide, kIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return QPixmap::fromImage(sized);
+}
+
 QPixmap ObjectIcon(WPObject* object) {
-  if (!object) return ClassPicture("");
-  ULONG size = object->wpQueryIconData(nullptr);
-  if (size >= sizeof(ICONINFO)) {
-    std::unique_ptr<std::byte[]> block(new std::byte[size]());
-    auto* info = reinterpret_cast<PICONINFO>(block.get());
-    info->cb = size;
-    if (object->wpQueryIconData(info)) {
-      QPixmap picture;
-      if (info->fFormat == ICON_FILE && info->pszFileName) picture = PictureOf(ReadOs2File(info->pszFileName));
-      if (info->fFormat == ICON_RESOURCE) picture = ModulePointer(info->hmod, info->resid);
-      if (info->fFormat == ICON_DATA && info->pIconData) {
-        auto* bytes = static_cast<const std::byte*>(info->pIconData);
-        picture = PictureOf(std::vector<std::byte>(bytes, bytes + info->cbIconData));
-      }
-      if (!picture.isNull()) return picture;
-    }
-  }
-  return ClassPicture(object->somGetClassName());
+  QPixmap picture = object ? PointerPixmap(object->wpQueryIcon()) : QPixmap();
+  if (!picture.isNull()) return picture;
+  return QPixmap::fromImage(ClassPicture(object ? object->somGetClassName() : ""));
 }
 
 }  // namespace os2::pm

@@ -34,7 +34,6 @@ struct Bitmap {
   std::size_t end = 0;            // just after the header and palette
 };
 
-std::size_t RowBytes(int width, int bits) { return ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4; }
 
 // A file header with its info header and palette at `at`.
 std::optional<Bitmap> ReadBitmap(const Reader& in, std::size_t at) {
@@ -59,8 +58,7 @@ std::optional<Bitmap> ReadBitmap(const Reader& in, std::size_t at) {
     return std::nullopt;
   }
   if (in.U16(info + (cbFix == 12 ? 8 : 12)) != 1) return std::nullopt;  // planes
-  if (map.bits != 1 && map.bits != 4 && map.bits != 8 && map.bits != 24) return std::nullopt;
-  if (map.width <= 0 || map.height <= 0 || map.width > kMaxSide || map.height > 2 * kMaxSide) return std::nullopt;
+  if (map.width <= 0 || map.height <= 0 || !BitmapShapeHolds(map.width, map.height, map.bits)) return std::nullopt;
   std::size_t colours = map.bits == 24 ? 0 : std::size_t{1} << map.bits;
   std::size_t palette = info + cbFix;
   if (!in.Has(palette, colours * paletteEntry)) return std::nullopt;
@@ -69,27 +67,39 @@ std::optional<Bitmap> ReadBitmap(const Reader& in, std::size_t at) {
     map.palette.push_back(in.Byte(entry + 2) << 16 | in.Byte(entry + 1) << 8 | in.Byte(entry));
   }
   map.end = palette + colours * paletteEntry;
-  if (!in.Has(map.pixels, RowBytes(map.width, map.bits) * map.height)) return std::nullopt;
+  if (!in.Has(map.pixels, BitmapRowBytes(map.width, map.bits) * map.height)) return std::nullopt;
   return map;
 }
 
+// The bitmap's pixel rows copied out of the data.
+BitmapBits BitsOf(const Reader& in, const Bitmap& map) {
+  BitmapBits bits;
+  bits.width = map.width;
+  bits.height = map.height;
+  bits.bits = map.bits;
+  bits.palette = map.palette;
+  std::size_t length = BitmapRowBytes(map.width, map.bits) * map.height;
+  bits.rows.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) bits.rows.push_back(static_cast<std::byte>(in.Byte(map.pixels + i)));
+  return bits;
+}
+
+std::uint32_t RowByte(const BitmapBits& map, int row, std::size_t index) {
+  return std::to_integer<std::uint32_t>(map.rows[BitmapRowBytes(map.width, map.bits) * row + index]);
+}
+
 // The pixel at (x, row) of a bitmap, rows counted from the bottom.
-std::uint32_t Pixel(const Reader& in, const Bitmap& map, int x, int row) {
-  std::size_t line = map.pixels + RowBytes(map.width, map.bits) * row;
+std::uint32_t Pixel(const BitmapBits& map, int x, int row) {
   if (map.bits == 24) {
-    std::size_t at = line + static_cast<std::size_t>(x) * 3;
-    return in.Byte(at + 2) << 16 | in.Byte(at + 1) << 8 | in.Byte(at);
+    std::size_t at = static_cast<std::size_t>(x) * 3;
+    return RowByte(map, row, at + 2) << 16 | RowByte(map, row, at + 1) << 8 | RowByte(map, row, at);
   }
   std::size_t bit = static_cast<std::size_t>(x) * map.bits;
-  std::uint32_t byte = in.Byte(line + bit / 8);
-  std::uint32_t index = (byte >> (8 - map.bits - bit % 8)) & ((1u << map.bits) - 1);
+  std::uint32_t index = (RowByte(map, row, bit / 8) >> (8 - map.bits - bit % 8)) & ((1u << map.bits) - 1);
   return map.palette[index];
 }
 
-bool MaskBit(const Reader& in, const Bitmap& mask, int x, int row) {
-  std::size_t line = mask.pixels + RowBytes(mask.width, 1) * row;
-  return (in.Byte(line + x / 8) >> (7 - x % 8)) & 1;
-}
+bool MaskBit(const BitmapBits& mask, int x, int row) { return (RowByte(mask, row, x / 8) >> (7 - x % 8)) & 1; }
 
 struct Candidate {
   std::size_t at = 0;  // the image's first file header
@@ -131,30 +141,15 @@ std::vector<Candidate> Candidates(const Reader& in) {
   return images;
 }
 
-IconPicture Render(const Reader& in, const Candidate& image) {
+// The file header's hotspot: two 16-bit words after its size.
+PointerImage ImageOf(const Reader& in, const Candidate& image) {
   Bitmap mask = *ReadBitmap(in, image.at);
-  std::optional<Bitmap> colour;
-  if (image.colour) colour = ReadBitmap(in, mask.end);
-  IconPicture picture;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.argb.resize(static_cast<std::size_t>(image.width) * image.height);
-  for (int y = 0; y < image.height; ++y) {
-    int row = image.height - 1 - y;  // bottom-up storage
-    for (int x = 0; x < image.width; ++x) {
-      bool xorBit = MaskBit(in, mask, x, row);
-      bool andBit = MaskBit(in, mask, x, row + image.height);
-      std::uint32_t pixel = 0;
-      if (andBit)
-        pixel = xorBit ? 0xFF000000 : 0x00000000;
-      else if (colour)
-        pixel = 0xFF000000 | Pixel(in, *colour, x, row);
-      else
-        pixel = xorBit ? 0xFFFFFFFF : 0xFF000000;
-      picture.argb[static_cast<std::size_t>(y) * image.width + x] = pixel;
-    }
-  }
-  return picture;
+  PointerImage read;
+  read.mask = BitsOf(in, mask);
+  if (image.colour) read.colour = BitsOf(in, *ReadBitmap(in, mask.end));
+  read.xHotspot = static_cast<int>(in.U16(image.at + 6));
+  read.yHotspot = static_cast<int>(in.U16(image.at + 8));
+  return read;
 }
 
 }  // namespace
@@ -164,7 +159,27 @@ bool IsPng(std::span<const std::byte> bytes) {
   return bytes.size() >= sizeof signature && std::memcmp(bytes.data(), signature, sizeof signature) == 0;
 }
 
-std::optional<IconPicture> ReadOs2Icon(std::span<const std::byte> bytes) {
+std::size_t BitmapRowBytes(int width, int bits) {
+  return ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+}
+
+bool BitmapShapeHolds(unsigned long width, unsigned long height, unsigned bits) {
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
+  return width >= 1 && height >= 1 && width <= kMaxSide && height <= 2 * kMaxSide;
+}
+
+bool BitmapHoldsTogether(const BitmapBits& map) {
+  if (map.width <= 0 || map.height <= 0 || !BitmapShapeHolds(map.width, map.height, map.bits)) return false;
+  if (map.bits != 24 && map.palette.size() < (std::size_t{1} << map.bits)) return false;
+  return map.rows.size() >= BitmapRowBytes(map.width, map.bits) * map.height;
+}
+
+bool PointerImageHoldsTogether(const BitmapBits& mask, const BitmapBits* colour) {
+  if (!BitmapHoldsTogether(mask) || mask.bits != 1 || mask.height % 2 != 0) return false;
+  return !colour || (BitmapHoldsTogether(*colour) && colour->width == mask.width && colour->height * 2 == mask.height);
+}
+
+std::optional<PointerImage> ReadOs2Pointer(std::span<const std::byte> bytes) {
   Reader in(bytes);
   std::vector<Candidate> images = Candidates(in);
   if (images.empty()) return std::nullopt;
@@ -173,7 +188,36 @@ std::optional<IconPicture> ReadOs2Icon(std::span<const std::byte> bytes) {
     long area = static_cast<long>(image.width) * image.height, bestArea = static_cast<long>(best->width) * best->height;
     if (area > bestArea || (area == bestArea && image.bits > best->bits)) best = &image;
   }
-  return Render(in, *best);
+  return ImageOf(in, *best);
+}
+
+IconPicture ComposePointer(const BitmapBits& mask, const BitmapBits* colour) {
+  IconPicture picture;
+  picture.width = mask.width;
+  picture.height = mask.height / 2;
+  picture.argb.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    int row = picture.height - 1 - y;  // bottom-up storage
+    for (int x = 0; x < picture.width; ++x) {
+      bool xorBit = MaskBit(mask, x, row);
+      bool andBit = MaskBit(mask, x, row + picture.height);
+      std::uint32_t pixel = 0;
+      if (andBit)
+        pixel = xorBit ? 0xFF000000 : 0x00000000;
+      else if (colour)
+        pixel = 0xFF000000 | Pixel(*colour, x, row);
+      else
+        pixel = xorBit ? 0xFFFFFFFF : 0xFF000000;
+      picture.argb[static_cast<std::size_t>(y) * picture.width + x] = pixel;
+    }
+  }
+  return picture;
+}
+
+std::optional<IconPicture> ReadOs2Icon(std::span<const std::byte> bytes) {
+  std::optional<PointerImage> image = ReadOs2Pointer(bytes);
+  if (!image) return std::nullopt;
+  return ComposePointer(image->mask, image->colour ? &*image->colour : nullptr);
 }
 
 }  // namespace os2::pm

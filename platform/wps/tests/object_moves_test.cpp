@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,95 @@ TEST_F(ObjectMovesTest, AMovedFileKeepsItsTitleWhenTheNameIsTaken) {
   EXPECT_TRUE(fs::is_directory(Host("Desktop/Crate/Box1")));
   DropObjectCache();
   EXPECT_STREQ(WakeObject(WinQueryObject("<BOX>"))->wpQueryTitle(), "Box");
+}
+
+// Another drive: the tree is copied, then the source deleted; handles and
+// IDs follow as on one drive, and so does the way back (a drop).
+TEST_F(ObjectMovesTest, AFolderMovesToAnotherDriveAndBack) {
+  prefix.AddDrive('D');
+  ASSERT_EQ(DosCreateDir("D:\\FAR"), NO_ERROR);
+  WPFolder* far = Folder(WinQueryObject("D:\\FAR"));
+  ASSERT_NE(far, nullptr);
+  ASSERT_NE(ReadOnlyFile(box, "notes.txt"), nullptr);
+  ASSERT_NE(Folder(WinCreateObject("WPFolder", "Inner", "", "<BOX>", 0)), nullptr);
+  ASSERT_NE(Program("Inside", "EXENAME=I.EXE;", "<BOX>"), nullptr);
+  const HOBJECT boxHandle = box->wpQueryHandle();
+
+  struct Leg {
+    WPFolder* to;
+    bool dropped;
+    const char* path;
+    fs::path gone, there;
+  } legs[] = {{far, false, "D:\\FAR\\Box", Host("Desktop/Box"), prefix.DriveDir('D') / "FAR/Box"},
+              {crate, true, "C:\\Desktop\\Crate\\Box", prefix.DriveDir('D') / "FAR/Box", Host("Desktop/Crate/Box")}};
+  for (const Leg& leg : legs) {
+    if (leg.dropped) {
+      ObjectDrag drag({box}, DO_DEFAULT);
+      ASSERT_EQ(leg.to->wpDragOver(0, drag.Info()) & 0xFFFF, DOR_DROP);
+      ASSERT_EQ(leg.to->wpDrop(0, drag.Info(), DrgQueryDragitemPtr(drag.Info(), 0)), RC_DROP_DROPCOMPLETE);
+    } else {
+      ASSERT_TRUE(box->wpMoveObject(leg.to)) << leg.path;
+    }
+    EXPECT_FALSE(fs::exists(leg.gone)) << leg.path;
+    EXPECT_TRUE(fs::is_directory(leg.there / "Inner")) << leg.path;
+    EXPECT_EQ(WinQueryObject("<BOX>"), boxHandle) << leg.path;
+    EXPECT_EQ(WinQueryObject(leg.path), boxHandle) << leg.path;
+    std::string notes = std::string(leg.path) + "\\notes.txt";
+    FILESTATUS3 status{};
+    ASSERT_EQ(DosQueryPathInfo(notes, FIL_STANDARD, &status, sizeof status), NO_ERROR) << leg.path;
+    EXPECT_TRUE(status.attrFile & FILE_READONLY) << leg.path;
+    std::vector<std::byte> icon;
+    ASSERT_EQ(ReadIconEa(notes, icon), NO_ERROR) << leg.path;
+    EXPECT_EQ(icon.size(), 3u) << leg.path;
+    EXPECT_EQ(ContainerAfterReload(boxHandle), leg.to->wpQueryHandle()) << leg.path;
+    auto* moved = Folder(boxHandle);
+    ASSERT_TRUE(moved->wpPopulate(0, nullptr, FALSE));
+    std::vector<std::string> titles;
+    for (WPObject* o = moved->wpQueryContent(nullptr, QC_FIRST); o; o = moved->wpQueryContent(o, QC_NEXT))
+      titles.push_back(o->wpQueryTitle());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Inner", "Inside", "notes.txt"})) << leg.path;
+    box = moved;
+    crate = Folder(WinQueryObject("<CRATE>"));
+    far = Folder(WinQueryObject("D:\\FAR"));
+    legs[1].to = crate;
+  }
+}
+
+// A move the other drive cannot take leaves no partial copy there and the
+// source, its handle and its place as they were.
+TEST_F(ObjectMovesTest, AFailedMoveToAnotherDriveLeavesTheSourceWhole) {
+  prefix.AddDrive('D');
+  ASSERT_EQ(DosCreateDir("D:\\FAR"), NO_ERROR);
+  ASSERT_NE(ReadOnlyFile(box, "notes.txt"), nullptr);
+  prefix.WriteHostFile(fs::relative(Host("Desktop/Box/big.dat"), prefix.dir()), std::string(256 * 1024, 'x'));
+  const HOBJECT boxHandle = box->wpQueryHandle();
+  const HOBJECT farHandle = WinQueryObject("D:\\FAR");
+  struct Case {
+    const char* fault;
+    APIRET rc;
+    std::function<void(dos::DriveConfig&)> set;
+  } cases[] = {{"full", ERROR_DISK_FULL, [](dos::DriveConfig& d) { d.capacity = 64 * 1024; }},
+               {"write-protected", ERROR_WRITE_PROTECT, [](dos::DriveConfig& d) { d.writeProtected = true; }}};
+  for (const Case& c : cases) {
+    prefix.Configure([&](dos::SystemConfig& config) {
+      dos::DriveConfig fresh;
+      fresh.hostDir = config.drives['D'].hostDir;
+      c.set(fresh);
+      config.drives['D'] = fresh;
+    });
+    DropObjectCache();
+    WPFolder* source = Folder(boxHandle);
+    WPFolder* far = Folder(farHandle);
+    ASSERT_NE(source, nullptr) << c.fault;
+    ASSERT_NE(far, nullptr) << c.fault;
+    EXPECT_FALSE(source->wpMoveObject(far)) << c.fault;
+    EXPECT_FALSE(fs::exists(prefix.DriveDir('D') / "FAR/Box")) << c.fault;
+    EXPECT_TRUE(fs::exists(Host("Desktop/Box/notes.txt"))) << c.fault;
+    EXPECT_EQ(fs::file_size(Host("Desktop/Box/big.dat")), 256u * 1024) << c.fault;
+    EXPECT_EQ(WinQueryObject("C:\\Desktop\\Box"), boxHandle) << c.fault;
+    EXPECT_EQ(ContainerAfterReload(boxHandle), desktop->wpQueryHandle()) << c.fault;
+  }
 }
 
 TEST_F(ObjectMovesTest, MovesAndCopiesTheStylesOrThePlaceForbid) {

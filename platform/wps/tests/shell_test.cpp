@@ -14,6 +14,7 @@
 
 #include "dos/dos.h"
 #include "dos/provision.h"
+#include "dos/state.h"
 #include "prf/makeini.h"
 #include "prf/prf.h"
 #include "test_running_profiles.h"
@@ -291,6 +292,7 @@ TEST_F(ShellTest, AProgramStartsItsExecutableOrSaysWhyNot) {
       {"EXENAME=NOSUCH.EXE;", ERROR_FILE_NOT_FOUND, "NOSUCH.EXE"},
       {"EXENAME=C:\\PLAIN.TXT;", ERROR_BAD_EXE_FORMAT, "C:\\PLAIN.TXT"},
       {"", ERROR_FILE_NOT_FOUND, ""},
+      {"EXENAME=C:\\MARK.CMD;STARTUPDIR=C:\\NOWHERE;", ERROR_PATH_NOT_FOUND, "C:\\NOWHERE"},
   };
   for (const Case& c : cases) {
     auto* missing = Object<WPProgram>(MakeProgram("Missing", c.setup, 0));
@@ -299,6 +301,49 @@ TEST_F(ShellTest, AProgramStartsItsExecutableOrSaysWhyNot) {
     EXPECT_EQ(missing->LastStartError().rc, c.rc) << c.setup;
     EXPECT_NE(missing->LastStartError().program.find(c.named), std::string::npos) << c.setup;
   }
+}
+
+// A program object's STARTUPDIR is the child's working directory and its
+// SET lines go on top of what the system start set; the shell's own
+// current directory is as it was afterwards.
+TEST_F(ShellTest, AProgramStartsInItsDirectoryWithItsEnvironment) {
+  fs::path drive = prefix.DriveDir('C');
+  fs::create_directories(drive / "WORK");
+  {
+    FILE* script = std::fopen((drive / "SHOWENV.CMD").c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fputs("#!/bin/sh\nout=\"$OS2_PREFIX/drives/C/SHOWN\"\n"
+               "{ pwd; echo \"$FROMBOOT|$SHARED|$ADDED\"; } > \"$out.TMP\"\nmv \"$out.TMP\" \"$out\"\n",
+               script);
+    std::fclose(script);
+    ::chmod((drive / "SHOWENV.CMD").c_str(), 0755);
+  }
+  os2::dos::SystemState state = os2::dos::CurrentSystemState();
+  state.environment["FROMBOOT"] = "boot";
+  state.environment["SHARED"] = "boot";
+  ASSERT_EQ(os2::dos::UpdateSystemState(state), NO_ERROR);
+  ASSERT_EQ(DosSetCurrentDir("C:\\"), NO_ERROR);
+
+  HOBJECT handle =
+      MakeProgram("Show", "EXENAME=C:\\SHOWENV.CMD;STARTUPDIR=C:\\WORK;SET SHARED=mine;SET ADDED=two words;");
+  DropObjectCache();  // the start takes what was stored
+  auto* program = Object<WPProgram>(handle);
+  ASSERT_NE(program, nullptr);
+  EXPECT_NE(program->wpViewObject(0, OPEN_DEFAULT, 0), 0u) << program->LastStartError().rc;
+  for (int i = 0; i < 500 && !fs::exists(drive / "SHOWN"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  FILE* shown = std::fopen((drive / "SHOWN").c_str(), "r");
+  ASSERT_NE(shown, nullptr);
+  char cwd[1024] = {}, variables[256] = {};
+  std::fgets(cwd, sizeof cwd, shown);
+  std::fgets(variables, sizeof variables, shown);
+  std::fclose(shown);
+  EXPECT_EQ(fs::path(std::string(cwd, std::strcspn(cwd, "\n"))), fs::canonical(drive / "WORK"));
+  EXPECT_STREQ(variables, "boot|mine|two words\n");
+
+  char current[CCHMAXPATH] = {};
+  ULONG length = sizeof current;
+  ASSERT_EQ(DosQueryCurrentDir(3, current, &length), NO_ERROR);
+  EXPECT_STREQ(current, "");
 }
 
 TEST_F(ShellTest, ObjectIdsAreUnique) {
