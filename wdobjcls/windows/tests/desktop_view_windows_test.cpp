@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "pm/desktop/desktop_view.h"
+#include "pm/desktop/object_icons.h"
 #include "wdobjcls/tests/manager_fixture.h"
 #include "wdobjcls/windows/paths_page.h"
 
@@ -59,6 +61,38 @@ TEST_F(ManagerTest, PopupMenuOffersTheSelectorOfTheObjectManager) {
       top->close();
     }
   EXPECT_TRUE(selectorOpen);
+  window->close();
+  QApplication::processEvents();
+}
+
+// The class's pointer 300 is what the view shows for an object manager:
+// the very picture WinLoadPointer makes of the module's resource, the
+// lens of the class icon light blue and its corners see-through.
+TEST_F(ManagerTest, TheViewShowsTheClassPointerOfTheManager) {
+  WPObject* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  ICONINFO info;
+  ASSERT_EQ(manager->wpQueryIconData(&info), sizeof(ICONINFO));
+  ASSERT_EQ(info.fFormat, ICON_RESOURCE);
+  EXPECT_EQ(info.resid, 300u);
+  HPOINTER loaded = WinLoadPointer(HWND_DESKTOP, info.hmod, 300);
+  ASSERT_NE(loaded, 0u);
+  QImage expected = os2::pm::PointerPixmap(loaded).toImage().convertToFormat(QImage::Format_ARGB32);
+  WinDestroyPointer(loaded);
+  EXPECT_EQ(expected.pixel(13, 13), 0xFF9CC8F0u);
+  EXPECT_EQ(qAlpha(expected.pixel(31, 0)), 0);
+
+  QWidget* window = os2::pm::OpenFolderWindow("<WP_DESKTOP>");
+  ASSERT_NE(window, nullptr);
+  auto* view = window->findChild<QListWidget*>();
+  ASSERT_NE(view, nullptr);
+  auto items = view->findItems("Object Manager", Qt::MatchExactly);
+  ASSERT_EQ(items.size(), 1);
+  QImage shown = items.front()->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(shown, expected);
+  QApplication::processEvents();
+  std::filesystem::create_directories(WDOBJCLS_SCREENSHOT_DIR);
+  window->grab().save(QString(WDOBJCLS_SCREENSHOT_DIR) + "/desktop-view-manager-icon.png", "PNG");
   window->close();
   QApplication::processEvents();
 }
