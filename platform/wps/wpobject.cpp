@@ -64,6 +64,7 @@ void WPObject::wpInitData() {
   buttonAppearance_ = BUTTON_DEFAULT;
   helpPanel_ = 0;
   helpLibrary_.clear();
+  DropIcon();
   iconFormat_ = 0;
   iconFile_.clear();
   iconResource_ = 0;
@@ -110,11 +111,13 @@ BOOL WPObject::wpSetup(PCSZ setupString) {
                      : word == "ICON" || word == "CONTENTS" ? OPEN_CONTENTS : word == "TREE" ? OPEN_TREE
                      : word == "DETAILS" ? OPEN_DETAILS : word == "DEFAULT" ? OPEN_DEFAULT : ParseNumber(value);
     } else if (key == "ICONFILE") {
+      DropIcon();
       iconFormat_ = value.empty() ? 0 : ICON_FILE;
       iconFile_ = value;
     } else if (key == "ICONRESOURCE") {
       std::size_t comma = value.find(',');
       if (comma == std::string::npos) continue;
+      DropIcon();
       iconFormat_ = ICON_RESOURCE;
       iconResource_ = ParseNumber(value.substr(0, comma));
       iconModule_ = value.substr(comma + 1);

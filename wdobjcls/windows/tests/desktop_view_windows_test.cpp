@@ -97,6 +97,24 @@ TEST_F(ManagerTest, TheViewShowsTheClassPointerOfTheManager) {
   QApplication::processEvents();
 }
 
+// An object's icon follows its settings: a new ICONFILE (here a PNG) is
+// what the view shows next, not the picture made before.
+TEST_F(ManagerTest, AnIconFileSetLaterIsTheIconShown) {
+  HOBJECT handle = Create("WPProgram", "Painted", "EXENAME=E.EXE;");
+  ASSERT_NE(handle, 0u);
+  WPObject* program = Object<WPObject>(handle);
+  ASSERT_NE(program, nullptr);
+  auto centre = [](WPObject* object) { return os2::pm::ObjectIcon(object).toImage().pixel(16, 16); };
+  EXPECT_NE(centre(program), 0xFFFF0000u);  // the class picture
+  QImage red(40, 40, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString((prefix.DriveDir('C') / "RED.PNG").string()), "PNG"));
+  ASSERT_TRUE(WinSetObjectData(handle, "ICONFILE=C:\\RED.PNG;"));
+  EXPECT_EQ(centre(Object<WPObject>(handle)), 0xFFFF0000u);
+  EXPECT_TRUE(WinSetObjectData(handle, "ICONFILE=;"));
+  EXPECT_NE(centre(Object<WPObject>(handle)), 0xFFFF0000u);
+}
+
 // Once the view shows objects, an object's help opens the help window
 // with the panel from the object's library.
 TEST_F(ManagerTest, HelpFromTheManagersPageOpensTheHelpWindow) {
