@@ -181,11 +181,18 @@ TEST_F(ObjectMovesTest, AFailedMoveToAnotherDriveLeavesTheSourceWhole) {
   const HOBJECT farHandle = WinQueryObject("D:\\FAR");
   struct Case {
     const char* fault;
-    APIRET rc;
     std::function<void(dos::DriveConfig&)> set;
-  } cases[] = {{"full", ERROR_DISK_FULL, [](dos::DriveConfig& d) { d.capacity = 64 * 1024; }},
-               {"write-protected", ERROR_WRITE_PROTECT, [](dos::DriveConfig& d) { d.writeProtected = true; }}};
+    bool holdOpen = false;  // a file of the source stays open: the source could not be deleted
+  } cases[] = {{"full", [](dos::DriveConfig& d) { d.capacity = 64 * 1024; }},
+               {"write-protected", [](dos::DriveConfig& d) { d.writeProtected = true; }},
+               {"a file held open", [](dos::DriveConfig&) {}, true}};
   for (const Case& c : cases) {
+    HFILE held = 0;
+    ULONG action = 0;
+    if (c.holdOpen)
+      ASSERT_EQ(DosOpen("C:\\Desktop\\Box\\big.dat", &held, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE),
+                NO_ERROR);
     prefix.Configure([&](dos::SystemConfig& config) {
       dos::DriveConfig fresh;
       fresh.hostDir = config.drives['D'].hostDir;
@@ -203,6 +210,7 @@ TEST_F(ObjectMovesTest, AFailedMoveToAnotherDriveLeavesTheSourceWhole) {
     EXPECT_EQ(fs::file_size(Host("Desktop/Box/big.dat")), 256u * 1024) << c.fault;
     EXPECT_EQ(WinQueryObject("C:\\Desktop\\Box"), boxHandle) << c.fault;
     EXPECT_EQ(ContainerAfterReload(boxHandle), desktop->wpQueryHandle()) << c.fault;
+    if (held) DosClose(held);
   }
 }
 
