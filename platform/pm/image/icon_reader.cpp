@@ -34,7 +34,6 @@ struct Bitmap {
   std::size_t end = 0;            // just after the header and palette
 };
 
-
 // A file header with its info header and palette at `at`.
 std::optional<Bitmap> ReadBitmap(const Reader& in, std::size_t at) {
   if (!in.Has(at, kFileHeader + 4)) return std::nullopt;
@@ -141,7 +140,8 @@ std::vector<Candidate> Candidates(const Reader& in) {
   return images;
 }
 
-// The file header's hotspot: two 16-bit words after its size.
+// The image's bitmaps, and the hotspot its file header keeps (two 16-bit
+// words after the header's size).
 PointerImage ImageOf(const Reader& in, const Candidate& image) {
   Bitmap mask = *ReadBitmap(in, image.at);
   PointerImage read;
