@@ -85,8 +85,7 @@ APIRET DeleteEntry(const Entry& entry) {
   return DosDeleteDir(entry.path);
 }
 
-}  // namespace
-
+// A file, or a directory with everything below it, read-only files too.
 APIRET DeleteTree(const std::string& path) {
   dos::ResolvedPath resolved;
   if (APIRET rc = dos::ResolvePath(path, resolved)) return rc;
@@ -95,8 +94,14 @@ APIRET DeleteTree(const std::string& path) {
   return DeleteEntry({path, resolved.isDirectory});
 }
 
+}  // namespace
+
 APIRET MoveAcrossDrives(const std::string& from, const std::string& to) {
   if (APIRET rc = CheckDeletable(from)) return rc;
+  // Only what this copy makes may be removed when it fails.
+  dos::ResolvedPath target;
+  if (APIRET rc = dos::ResolvePath(to, target)) return rc;
+  if (target.exists) return ERROR_ACCESS_DENIED;
   if (APIRET rc = DosCopy(from, to, 0)) {
     DeleteTree(to);  // what the copy made before it failed
     return rc;

@@ -16,7 +16,4 @@ namespace os2::wps {
 // (19 write-protected, 112 disk full, 32 a file held open ...).
 APIRET MoveAcrossDrives(const std::string& from, const std::string& to);
 
-// A file, or a directory with everything below it, read-only files too.
-APIRET DeleteTree(const std::string& path);
-
 }  // namespace os2::wps
