@@ -78,12 +78,14 @@ int RunUnattendedRemoval(wdsetup::SetupRun& run) {
   return 0;
 }
 
-// The interactive runs: the options dialog, then the progress window, or
-// the progress window alone. The procedure runs on its worker thread and
-// posts to the window; the window stays until "Exit".
-int RunWithWindows(wdsetup::RunMode mode, wdsetup::SetupRun& run) {
+// The interactive runs: the logo unless it was turned off, then the
+// options dialog and the progress window, or the progress window alone.
+// The procedure runs on its worker thread and posts to the window; the
+// window stays until "Exit".
+int RunWithWindows(wdsetup::RunMode mode, bool logo, wdsetup::SetupRun& run) {
   os2::pm::WindowSession windows("wdsetup", "runs with /NOPROMPT need none");
   if (!windows.ok()) return 1;
+  if (logo) wdsetup::windows::ShowSetupLogo();
   std::unique_ptr<wdsetup::windows::ProgressWindow> progress;
   std::thread worker;
   auto start = [&](wdsetup::SetupRun& chosen) {
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
       exitCode = RunUnattendedRemoval(run);
       break;
     default:
-      exitCode = RunWithWindows(mode, run);
+      exitCode = RunWithWindows(mode, wdsetup::ShowsLogo(line), run);
       break;
   }
   if (hab) WinTerminate(hab);
