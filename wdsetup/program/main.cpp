@@ -2,7 +2,6 @@
 // runs (/S /T /NOPROMPT, /RSP, /REMOVE /NOPROMPT) open no window and need
 // no display; the procedure runs on a worker thread of its own.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "common/program_file.h"
 #include "dos/dos.h"
 #include "dos/paths.h"
 #include "install_paths.h"
@@ -23,18 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program file: a launcher on an emulated drive names itself in
-// WDSETUP_PROGRAM_FILE; otherwise it is this executable.
-fs::path ProgramFile() {
-  fs::path program;
-  if (const char* named = std::getenv("WDSETUP_PROGRAM_FILE"); named && *named) {
-    program = fs::absolute(named);
-  } else {
-    std::error_code ec;
-    program = fs::read_symlink("/proc/self/exe", ec);
-  }
-  return program;
-}
+fs::path ProgramFile() { return common::ProgramFile("WDSETUP_PROGRAM_FILE"); }
 
 // The OS/2 directory of the program file; empty when it lies outside
 // every drive.
