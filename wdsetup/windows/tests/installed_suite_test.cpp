@@ -79,23 +79,22 @@ QImage IconFilePicture(const fs::path& file) {
 TEST_F(InstalledSuiteTest, TheFoldersObjectsShowTheInstalledIcons) {
   const fs::path bin = prefix.DriveDir('C') / "KSY" / "BIN";
   const fs::path out = prefix.dir() / "run.out";
-  struct Made {
-    const char* title;
-    const char* icon;
-  } made[] = {{"Back up", "WPBACKUP.ICO"}, {"Restore", "WPRESTOR.ICO"}, {"Reset", "WPRESET.ICO"},
-              {"Switch", "DESKTOP.ICO"}};
-  for (const Made& m : made)
-    ASSERT_EQ(RunProgram({OS2CTL_PROGRAM, "create", "WPProgram", m.title, "<WDU_MAIN>",
-                   std::string("EXENAME=C:\\KSY\\BIN\\WDDESK.EXE;ICONFILE=C:\\KSY\\BIN\\") + m.icon + ";"},
-                  out),
-              0)
-        << HostText(out);
   struct Case {
     const char* object;
     const char* icon;
-  } cases[] = {{"<WDU_WENDARO>", "WDDESK.ICO"}, {"<WDU_OBJECTEDITOR>", "WDOBJED.ICO"}};
+    const char* made;  // the title of an object a user makes with that ICONFILE; null: installed
+  } cases[] = {{"<WDU_WENDARO>", "WDDESK.ICO", nullptr},      {"<WDU_OBJECTEDITOR>", "WDOBJED.ICO", nullptr},
+               {"<TEST_BACKUP>", "WPBACKUP.ICO", "Back up"},  {"<TEST_RESTORE>", "WPRESTOR.ICO", "Restore"},
+               {"<TEST_RESET>", "WPRESET.ICO", "Reset"},       {"<TEST_SWITCH>", "DESKTOP.ICO", "Switch"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);
+    if (c.made)
+      ASSERT_EQ(RunProgram({OS2CTL_PROGRAM, "create", "WPProgram", c.made, "<WDU_MAIN>",
+                            std::string("EXENAME=C:\\KSY\\BIN\\WDDESK.EXE;ICONFILE=C:\\KSY\\BIN\\") + c.icon +
+                                ";OBJECTID=" + c.object + ";"},
+                           out),
+                0)
+          << HostText(out);
     WPObject* object = os2::wps::WakeObject(WinQueryObject(c.object));
     ASSERT_NE(object, nullptr);
     const QImage expected = IconFilePicture(bin / c.icon);

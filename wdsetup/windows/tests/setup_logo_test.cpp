@@ -30,7 +30,7 @@ class SetupLogoTest : public os2::test::PrefixTest {
     leakOptions_.Set("suppressions=" + (prefix.dir() / "lsan.supp").string());
     // A logo that closes by itself, so the run goes on to its window.
     ASSERT_EQ(os2::test::WaitForProcess(os2::test::SpawnProcess(
-                  {OS2CTL_PROGRAM, "ini", "set", "C:\\OS2\\OS2.INI", "PM_ControlPanel", "LogoDisplayTime", "300"})),
+                  {OS2CTL_PROGRAM, "ini", "set", "C:\\OS2\\OS2.INI", "PM_ControlPanel", "LogoDisplayTime", "800"})),
               0);
   }
 
