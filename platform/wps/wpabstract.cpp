@@ -213,14 +213,33 @@ BOOL WPProgram::wpSetAssociationType(PCSZ type) {
   return wpSaveImmediate();
 }
 
-// The program's icon file is the object's icon when that is a file.
+// The icon file beside a program file named by its full path, of the
+// same name with the extension ICO; "" when there is none.
+static std::string ProgramFileIcon(const std::string& executable) {
+  const std::size_t name = executable.find_last_of("\\:");
+  if (name == std::string::npos) return {};
+  const std::size_t dot = executable.rfind('.');
+  std::string icon = (dot != std::string::npos && dot > name ? executable.substr(0, dot) : executable) + ".ICO";
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(icon.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR) return {};
+  return status.attrFile & FILE_DIRECTORY ? std::string() : icon;
+}
+
+ULONG WPProgram::wpQueryIconData(PICONINFO iconInfo) {
+  if (HasOwnIcon()) return WPAbstract::wpQueryIconData(iconInfo);
+  const std::string icon = ProgramFileIcon(executable_);
+  return icon.empty() ? WPAbstract::wpQueryIconData(iconInfo) : IconFileAnswer(iconInfo, icon);
+}
+
+// The program's icon file is the object's own icon when that is a file
+// (not the program file's, which goes with the program).
 std::string WPProgram::iconFileForDetails() {
-  ULONG size = wpQueryIconData(nullptr);
+  ULONG size = WPAbstract::wpQueryIconData(nullptr);
   if (size < sizeof(ICONINFO)) return {};
   std::vector<std::byte> buffer(size);
   auto* info = reinterpret_cast<PICONINFO>(buffer.data());
   info->cb = size;
-  wpQueryIconData(info);
+  WPAbstract::wpQueryIconData(info);
   return info->fFormat == ICON_FILE && info->pszFileName ? info->pszFileName : "";
 }
 

@@ -24,6 +24,10 @@ class WPProgram : public WPAbstract {
   BOOL wpSaveState() override;
   BOOL wpRestoreState(ULONG reserved) override;
   BOOL wpSetup(PCSZ setupString) override;
+  // Without an icon of its own, a program shows its program file's: the
+  // icon file of the same name beside it (WDDESK.ICO for C:\KSY\BIN\WDDESK.EXE),
+  // else the class's.
+  ULONG wpQueryIconData(PICONINFO iconInfo) override;
 
   // Without a record: *size is set to what the record and its strings need.
   BOOL wpQueryProgDetails(PPROGDETAILS details, ULONG* size);

@@ -407,31 +407,44 @@ BOOL WPObject::wpSetDefaultHelp(PCSZ helpLibrary, ULONG helpPanel) {
   return wpSaveImmediate();
 }
 
+// A bare ICONINFO learns the format and the size needed; the file name or
+// data would not fit behind it.
+static bool StartIconAnswer(PICONINFO iconInfo, ULONG size, ULONG format, bool& tailFits) {
+  if (iconInfo->cb < size && iconInfo->cb != sizeof(ICONINFO)) return false;
+  tailFits = iconInfo->cb >= size;
+  *iconInfo = ICONINFO{};
+  iconInfo->cb = size;
+  iconInfo->fFormat = format;
+  return true;
+}
+
+ULONG WPObject::IconFileAnswer(PICONINFO iconInfo, const std::string& file) {
+  ULONG size = static_cast<ULONG>(sizeof(ICONINFO) + file.size() + 1);
+  bool tailFits = false;
+  if (!iconInfo) return size;
+  if (!StartIconAnswer(iconInfo, size, ICON_FILE, tailFits)) return 0;
+  if (!tailFits) return size;
+  auto* tail = reinterpret_cast<char*>(iconInfo) + sizeof(ICONINFO);
+  std::memcpy(tail, file.c_str(), file.size() + 1);
+  iconInfo->pszFileName = tail;
+  return size;
+}
+
 ULONG WPObject::wpQueryIconData(PICONINFO iconInfo) {
   ULONG format = iconFormat_;
   if (format == 0 && !iconData_.empty()) format = ICON_DATA;
-  ULONG extra = format == ICON_FILE ? static_cast<ULONG>(iconFile_.size() + 1)
-                : format == ICON_DATA ? static_cast<ULONG>(iconData_.size()) : 0;
+  if (format == ICON_FILE) return IconFileAnswer(iconInfo, iconFile_);
+  ULONG extra = format == ICON_DATA ? static_cast<ULONG>(iconData_.size()) : 0;
   ULONG size = sizeof(ICONINFO) + extra;
   if (format == 0) {
     auto* meta = dynamic_cast<M_WPObject*>(somGetClass());
     if (meta) return meta->wpclsQueryIconData(iconInfo);
   }
   if (!iconInfo) return size;
-  if (iconInfo->cb < size && iconInfo->cb != sizeof(ICONINFO)) return 0;
-  // A bare ICONINFO learns the format and the size needed; the file name or
-  // data would not fit behind it.
-  bool tailFits = iconInfo->cb >= size;
+  bool tailFits = false;
+  if (!StartIconAnswer(iconInfo, size, format, tailFits)) return 0;
   auto* tail = reinterpret_cast<char*>(iconInfo) + sizeof(ICONINFO);
-  *iconInfo = ICONINFO{};
-  iconInfo->cb = size;
-  iconInfo->fFormat = format;
   switch (format) {
-    case ICON_FILE:
-      if (!tailFits) break;
-      std::memcpy(tail, iconFile_.c_str(), iconFile_.size() + 1);
-      iconInfo->pszFileName = tail;
-      break;
     case ICON_RESOURCE: {
       // The module must be loadable for its handle to mean anything.
       if (!iconModuleHandle_ && !iconModule_.empty()) {

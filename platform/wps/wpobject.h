@@ -173,6 +173,10 @@ class WPObject : public SOMObject {
   // A text saved under (class key, key) while restoring, "" when missing.
   std::string RestoredText(PCSZ classKey, ULONG key);
   WPObject* CopyAbstract(WPFolder* folder);
+  // An icon file, resource or icon data of its own (else it shows the class's).
+  bool HasOwnIcon() const { return iconFormat_ != 0 || !iconData_.empty(); }
+  // wpQueryIconData's answer for an icon file of that name.
+  static ULONG IconFileAnswer(PICONINFO iconInfo, const std::string& file);
 
   std::string title_;
   ULONG style_ = 0;

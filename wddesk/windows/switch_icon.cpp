@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/program_file.h"
 #include "dos/dos.h"
 #include "dos/paths.h"
 #include "dos/provision.h"
@@ -17,11 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path OwnExecutable() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self;
-}
+// An installed WDDESK.EXE is a launcher that names itself.
+fs::path OwnExecutable() { return common::ProgramFile("WDDESK_PROGRAM_FILE"); }
 
 // \OS2\WDDESK.EXE on the boot drive: a launcher script handing its
 // arguments to this executable.

@@ -1,10 +1,11 @@
 // Switch icons: program objects on the desktop that switch to one on-line
 // workplace unattended.
 //
-// The icon runs this program from its OS/2 path: the executable's own when
-// it lies on an emulated drive (an installed copy), else \OS2\WDDESK.EXE on
-// the boot drive, a launcher of this executable made when missing (as the
-// system's MAKEINI.EXE is one of the makeini tool).
+// The icon runs this program from its OS/2 path: the program file's own
+// when it lies on an emulated drive (an installed copy, whose launcher names
+// itself), else \OS2\WDDESK.EXE on the boot drive, a launcher of this
+// executable made when missing (as the system's MAKEINI.EXE is one of the
+// makeini tool). Its picture is DESKTOP.ICO beside the program.
 //
 // Its parameters carry /KEEPCONFIG: the switch leaves CONFIG.SYS alone for
 // that run only and UpdateConfigSys stays as the user set it (the lasting

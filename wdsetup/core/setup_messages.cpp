@@ -65,8 +65,8 @@ std::string Message(ULONG id, ULONG number, const std::string& a, const std::str
   return Filled(id, static_cast<unsigned long>(number), a.c_str(), b.c_str());
 }
 
-std::string VersionText() {
-  return std::string(MessageText(kVersionWord)) + " " + kVersionNumber + " " + kVersionDate;
-}
+std::string VersionNumberText() { return std::string(MessageText(kVersionWord)) + " " + kVersionNumber; }
+
+std::string VersionText() { return VersionNumberText() + " " + kVersionDate; }
 
 }  // namespace wdsetup

@@ -43,7 +43,9 @@ std::string Message(ULONG id, const std::string& a, const std::string& b);
 std::string Message(ULONG id, ULONG number, const std::string& a);
 std::string Message(ULONG id, ULONG number, const std::string& a, const std::string& b);
 
-// "Version 1.20 May 24 1996".
+// "Version 1.20 May 24 1996", as the logo shows it.
 std::string VersionText();
+// "Version 1.20": the progress window's version line, above its date line.
+std::string VersionNumberText();
 
 }  // namespace wdsetup

@@ -2,7 +2,6 @@
 // runs (/S /T /NOPROMPT, /RSP, /REMOVE /NOPROMPT) open no window and need
 // no display; the procedure runs on a worker thread of its own.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "common/program_file.h"
 #include "dos/dos.h"
 #include "dos/paths.h"
 #include "install_paths.h"
@@ -23,18 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program file: a launcher on an emulated drive names itself in
-// WDSETUP_PROGRAM_FILE; otherwise it is this executable.
-fs::path ProgramFile() {
-  fs::path program;
-  if (const char* named = std::getenv("WDSETUP_PROGRAM_FILE"); named && *named) {
-    program = fs::absolute(named);
-  } else {
-    std::error_code ec;
-    program = fs::read_symlink("/proc/self/exe", ec);
-  }
-  return program;
-}
+fs::path ProgramFile() { return common::ProgramFile("WDSETUP_PROGRAM_FILE"); }
 
 // The OS/2 directory of the program file; empty when it lies outside
 // every drive.
@@ -78,12 +67,14 @@ int RunUnattendedRemoval(wdsetup::SetupRun& run) {
   return 0;
 }
 
-// The interactive runs: the options dialog, then the progress window, or
-// the progress window alone. The procedure runs on its worker thread and
-// posts to the window; the window stays until "Exit".
-int RunWithWindows(wdsetup::RunMode mode, wdsetup::SetupRun& run) {
+// The interactive runs: the logo unless it was turned off, then the
+// options dialog and the progress window, or the progress window alone.
+// The procedure runs on its worker thread and posts to the window; the
+// window stays until "Exit".
+int RunWithWindows(wdsetup::RunMode mode, bool logo, wdsetup::SetupRun& run) {
   os2::pm::WindowSession windows("wdsetup", "runs with /NOPROMPT need none");
   if (!windows.ok()) return 1;
+  if (logo) wdsetup::windows::ShowSetupLogo();
   std::unique_ptr<wdsetup::windows::ProgressWindow> progress;
   std::thread worker;
   auto start = [&](wdsetup::SetupRun& chosen) {
@@ -133,7 +124,7 @@ int main(int argc, char** argv) {
       exitCode = RunUnattendedRemoval(run);
       break;
     default:
-      exitCode = RunWithWindows(mode, run);
+      exitCode = RunWithWindows(mode, wdsetup::ShowsLogo(line), run);
       break;
   }
   if (hab) WinTerminate(hab);

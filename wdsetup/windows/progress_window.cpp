@@ -43,7 +43,8 @@ ProgressWindow::ProgressWindow() {
   setWindowTitle("Wendaro");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label("System Setup"));
-  layout->addWidget(Label(VersionText().c_str(), "1602"));
+  // The version text over two lines: the number, then the date.
+  layout->addWidget(Label(VersionNumberText().c_str(), "1602"));
   layout->addWidget(Label(kVersionDate, "1603"));
   layout->addWidget(Label("Progress Log:"));
   log_ = new QPlainTextEdit;

@@ -1,5 +1,6 @@
 // WDSETUP's two windows: the options dialog (8500) and the progress window
-// (1600). Each control keeps its id as its object name.
+// (1600), and its start-up logo (the suite's product information, 1100).
+// Each control keeps its id as its object name.
 //
 // The procedure's thread never touches a widget: its progress messages are
 // posted to the progress window's thread (the text, which the window then
@@ -21,6 +22,10 @@ class QPushButton;
 class QSlider;
 
 namespace wdsetup::windows {
+
+// The logo before the first window, for as long as the system's logo
+// setting says (LogoDisplayTime; until OK when it is not set).
+void ShowSetupLogo();
 
 class ProgressWindow final : public QDialog {
  public:

@@ -586,6 +586,47 @@ TEST_F(ShellTest, IconDataIntoABareIconInfoStaysInsideIt) {
   EXPECT_STREQ(info->pszFileName, "C:\\APPS\\PAINTER.ICO");
 }
 
+// A program without an icon of its own shows the icon file of its program
+// file's name beside it; its program details still name no icon file.
+TEST_F(ShellTest, AProgramShowsTheIconBesideItsProgramFile) {
+  prefix.WriteHostFile("drives/C/APPS/TOOL.EXE", "program");
+  prefix.WriteHostFile("drives/C/APPS/TOOL.ICO", "icon");
+  prefix.WriteHostFile("drives/C/APPS/BARE.EXE", "program");
+  fs::create_directories(prefix.DriveDir('C') / "APPS" / "DIR.ICO");
+  prefix.WriteHostFile("drives/C/APPS/DIR", "program");
+  struct Case {
+    const char* setup;
+    ULONG format;
+    const char* file;  // of an ICON_FILE answer
+  } cases[] = {
+      {"EXENAME=C:\\APPS\\TOOL.EXE;", ICON_FILE, "C:\\APPS\\TOOL.ICO"},
+      {"EXENAME=c:\\apps\\tool.exe;", ICON_FILE, "c:\\apps\\tool.ICO"},
+      {"EXENAME=C:\\APPS\\TOOL.EXE;ICONFILE=C:\\OWN.ICO;", ICON_FILE, "C:\\OWN.ICO"},
+      {"EXENAME=C:\\APPS\\BARE.EXE;", ICON_RESOURCE, nullptr},  // no icon beside it
+      {"EXENAME=C:\\APPS\\DIR;", ICON_RESOURCE, nullptr},       // DIR.ICO is a directory
+      {"EXENAME=TOOL.EXE;", ICON_RESOURCE, nullptr},                // no folder to look in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    auto* program = Object<WPProgram>(MakeProgram("Tool", c.setup, CO_REPLACEIFEXISTS));
+    ASSERT_NE(program, nullptr);
+    const ULONG size = program->wpQueryIconData(nullptr);
+    std::vector<std::max_align_t> block(size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<PICONINFO>(block.data());
+    info->cb = size;
+    ASSERT_EQ(program->wpQueryIconData(info), size);
+    EXPECT_EQ(info->fFormat, c.format);
+    if (c.file) EXPECT_STREQ(info->pszFileName, c.file);
+    ULONG detailsSize = 0;
+    ASSERT_TRUE(program->wpQueryProgDetails(nullptr, &detailsSize));
+    std::vector<std::max_align_t> record(detailsSize / sizeof(std::max_align_t) + 1);
+    auto* details = reinterpret_cast<PPROGDETAILS>(record.data());
+    ASSERT_TRUE(program->wpQueryProgDetails(details, &detailsSize));
+    const bool own = std::strstr(c.setup, "ICONFILE") != nullptr;
+    EXPECT_STREQ(details->pszIcon ? details->pszIcon : "", own ? c.file : "");
+  }
+}
+
 // The fourth key field of an install entry says what the shell start does.
 TEST_F(ShellTest, InstallEntriesWithAnActionField) {
   ASSERT_NE(MakeProgram("Old", "EXENAME=OLD.EXE;OBJECTID=<P_REPLACED>;"), 0u);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "install_tables.h"
 #include "testsupport/test_prefix.h"
 #include "testsupport/test_processes.h"
 #include "wps/object_table.h"
@@ -137,10 +138,14 @@ TEST_F(SetupProcessTest, InstallsFromTheBuildsDistributionFolder) {
   for (const char* id : {"<WDU_WENDARO>", "<WDU_WDBLANKDESK>", "<WDU_OBJECTEDITOR>", "<WDU_WDREFERENCE>",
                          "<WDU_WDCUSTWPS>", "<WDU_WDFAQ>"})
     EXPECT_NE(output.find(id), std::string::npos) << id << "\n" << output;
-  EXPECT_TRUE(fs::exists(C("KSY/BIN/WDOBJED.EXE")));
-  for (const char* file : {"KSY/HELP/WDDESK.HLP", "KSY/HELP/WDDESK.INF", "KSY/HELP/WPSGUIDE.INF", "KSY/HELP/WDDESK.FAQ",
-                           "KSY/BIN/BLANKDSK.RC", "KSY/BIN/WDDESK.EXE"})
-    EXPECT_EQ(HostText(C(file)), HostText(fs::path(WDSETUP_DIST) / fs::path(file).filename())) << file;
+  // Every file of the tables came across whole.
+  EXPECT_EQ(Log().find("Failed to copy"), std::string::npos) << Log();
+  for (const Component* component : {&kWorkplaceManager, &kObjectManager, &kObjectEditor, &kOnlineReference})
+    for (const FileEntry& file : component->files) {
+      const fs::path installed = C(std::string("KSY/") + file.subdirectory + "/" + file.name);
+      ASSERT_TRUE(fs::exists(installed)) << file.name;
+      EXPECT_EQ(HostText(installed), HostText(fs::path(WDSETUP_DIST) / file.name)) << file.name;
+    }
   // The blank desktop's resource file builds a profile with a desktop.
   ASSERT_EQ(Run({MAKEINI_PROGRAM, "C:\\BLANK.INI", "C:\\KSY\\BIN\\BLANKDSK.RC"}), 0) << output;
   ASSERT_EQ(Run({OS2CTL_PROGRAM, "ini", "get", "C:\\BLANK.INI", "PM_InstallObject", "Desktop;WPDesktop;?:\\"}), 0)
@@ -168,10 +173,6 @@ TEST_F(SetupProcessTest, InstallsFromTheBuildsDistributionFolder) {
   EXPECT_EQ(result.codeResult, 0u);
   EXPECT_TRUE(fs::exists(C("KSY/ARCHIVE/R0000000.CTL")));
 
-  if (!fs::exists(fs::path(WDSETUP_DIST) / "WDOBJCLS.DLL")) {
-    std::printf("note: the build has no WDOBJCLS.DLL yet; the object manager is not checked\n");
-    return;
-  }
   ASSERT_EQ(Run({OS2CTL_PROGRAM, "objects", "<WDU_MAIN>"}), 0) << output;
   EXPECT_NE(output.find("<WDU_OBJECTMANAGER>"), std::string::npos) << output;
   ASSERT_EQ(Run({OS2CTL_PROGRAM, "class", "list"}), 0) << output;

@@ -103,7 +103,7 @@ TEST_F(SetupWindowsTest, TheProgressWindowCannotBeClosedUntilTheProcedureIsOver)
   window.show();
   EXPECT_EQ(window.windowTitle(), "Wendaro");
   EXPECT_EQ(Control<QLabel>(&window, "1603")->text(), "May 24 1996");
-  EXPECT_EQ(Control<QLabel>(&window, "1602")->text(), "Version 1.20 May 24 1996");
+  EXPECT_EQ(Control<QLabel>(&window, "1602")->text(), "Version 1.20");  // the date once, below
   const ProgressSink sink = window.Sink();
   std::thread([&sink] {
     sink.progress("Creating Target directories.\n", 0);
