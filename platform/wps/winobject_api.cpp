@@ -57,6 +57,14 @@ bool ModuleHoldsClass(PCSZ className, PCSZ moduleName) {
   return found;
 }
 
+// A "^" in a title given here is the shell's line break (object files and
+// install entries write two-line titles that way).
+std::string TitleWithLineBreaks(PCSZ title) {
+  std::string text = title ? title : "";
+  std::replace(text.begin(), text.end(), '^', '\n');
+  return text;
+}
+
 }  // namespace
 
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ location, ULONG flags) {
@@ -75,7 +83,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ locat
   if (!cls) return 0;
   WPFolder* folder = LocationFolder(location);
   if (!folder) return 0;
-  WPObject* object = cls->wpclsNew(title ? title : "", setup.c_str(), folder, FALSE);
+  WPObject* object = cls->wpclsNew(TitleWithLineBreaks(title).c_str(), setup.c_str(), folder, FALSE);
   return object ? object->wpQueryHandle() : 0;
 }
 

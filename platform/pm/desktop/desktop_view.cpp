@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
@@ -48,6 +49,14 @@ WPObject* Named(const std::string& name) {
 }
 
 void RefillFolderWindows();
+
+// Titles may hold line breaks: icons show them, window titles take one line
+// and the title field writes them as "^", as titles given to the shell do.
+QString TitleText(PSZ title, char lineBreak) {
+  std::string text = title ? title : "";
+  std::replace(text.begin(), text.end(), '\n', lineBreak);
+  return QtPlainText(text);
+}
 
 // Objects' help in the help window: one help instance per library, kept
 // for the run (the window layer closes their windows at its end).
@@ -120,7 +129,7 @@ class FolderView : public QListWidget {
   FolderView(QWidget* parent, WPFolder* folder) : QListWidget(parent), folder_(folder) {
     setViewMode(QListView::IconMode);
     setIconSize(QSize(32, 32));
-    setGridSize(QSize(96, 72));
+    setGridSize(QSize(100, 100));
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setWordWrap(true);
@@ -185,7 +194,7 @@ class FolderWindow : public QWidget {
     setAttribute(Qt::WA_DeleteOnClose);
     os2::wps::SetHelpDisplay(&ShowObjectHelp);
     setObjectName(QString("folder-%1").arg(folder->wpQueryHandle(), 5, 16, QChar('0')));
-    setWindowTitle(QtPlainText(folder->wpQueryTitle() ? folder->wpQueryTitle() : ""));
+    setWindowTitle(TitleText(folder->wpQueryTitle(), ' '));
     setWindowIcon(QIcon(ObjectIcon(folder)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -319,7 +328,7 @@ QWidget* OpenSettingsNotebook(WPObject* object) {
   notebook->setAttribute(Qt::WA_DeleteOnClose);
   notebook->setObjectName("settings");
   PSZ title = object->wpQueryTitle();
-  notebook->setWindowTitle(QtPlainText(std::string(title ? title : "") + " - Settings"));
+  notebook->setWindowTitle(TitleText(title, ' ') + " - Settings");
   auto* layout = new QVBoxLayout(notebook);
   auto* tabs = new QTabWidget(notebook);
   tabs->setObjectName("notebook");
@@ -327,11 +336,12 @@ QWidget* OpenSettingsNotebook(WPObject* object) {
   auto* general = new QWidget;
   general->setObjectName("general");
   auto* form = new QFormLayout(general);
-  auto* name = new QLineEdit(QtPlainText(title ? title : ""), general);
+  auto* name = new QLineEdit(TitleText(title, '^'), general);
   name->setObjectName("title");
   form->addRow(QtText("~Title:"), name);
   QObject::connect(name, &QLineEdit::editingFinished, name, [object, name] {
     std::string text = PlatformText(name->text());
+    std::replace(text.begin(), text.end(), '^', '\n');
     if (!text.empty()) object->wpSetTitle(text.c_str());
   });
   tabs->addTab(general, "General");

@@ -125,6 +125,18 @@ TEST_F(ShellTest, FoldersAreDirectoriesNamedAfterTheirTitles) {
   container->wpUnlockObject();
 }
 
+// "^" is the line break of titles given to WinCreateObject; a folder's name
+// gets a space there while its title keeps the break.
+TEST_F(ShellTest, ACaretInAGivenTitleIsALineBreak) {
+  HOBJECT program = MakeProgram("Wendaro^Reference", "EXENAME=VIEW.EXE;");
+  ASSERT_NE(program, 0u);
+  EXPECT_STREQ(WakeObject(program)->wpQueryTitle(), "Wendaro\nReference");
+  HOBJECT folder = WinCreateObject("WPFolder", "Two^Lines", "", "<WP_DESKTOP>", 0);
+  ASSERT_NE(folder, 0u);
+  EXPECT_TRUE(fs::is_directory(prefix.DriveDir('C') / "Desktop" / "Two Lines"));
+  EXPECT_STREQ(WakeObject(folder)->wpQueryTitle(), "Two\nLines");
+}
+
 TEST_F(ShellTest, DestroyRemovesStorageAndRespectsNoDelete) {
   HOBJECT folder = WinCreateObject("WPFolder", "Box", "OBJECTID=<BOX>;", "<WP_DESKTOP>", 0);
   HOBJECT inner = MakeProgram("In box", "OBJECTID=<IN_BOX>;", 0, "<BOX>");
