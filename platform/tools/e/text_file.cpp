@@ -4,7 +4,7 @@
 
 #include "dos/atomic_file.h"
 #include "dos/codepage.h"
-#include "dos/dos.h"
+#include "dos/file_contents.h"
 
 namespace system_editor {
 
@@ -75,30 +75,6 @@ void EncodeLine(std::string_view line, size_t lineNumber, ULONG codepage, Encode
     EncodeCharacterwise(line, lineNumber, codepage, out);
 }
 
-// Closes an open file handle however the read ends.
-class ReadOnlyFile {
- public:
-  ReadOnlyFile() = default;
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  ~ReadOnlyFile() {
-    if (open_) DosClose(handle_);
-  }
-  APIRET Open(std::string_view path) {
-    ULONG action = 0;
-    const APIRET rc = DosOpen(path, &handle_, &action, 0, FILE_NORMAL,
-                              OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                              OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
-    open_ = rc == NO_ERROR;
-    return rc;
-  }
-  HFILE Handle() const { return handle_; }
-
- private:
-  HFILE handle_ = 0;
-  bool open_ = false;
-};
-
 }  // namespace
 
 DecodedText DecodeText(std::string_view bytes, ULONG codepage) {
@@ -139,18 +115,7 @@ EncodedText EncodeText(std::string_view text, const TextFormat& format, ULONG co
   return encoded;
 }
 
-APIRET ReadTextFile(std::string_view path, std::string& bytes) {
-  bytes.clear();
-  ReadOnlyFile file;
-  if (APIRET rc = file.Open(path)) return rc;
-  char buffer[65536];
-  for (;;) {
-    ULONG actual = 0;
-    if (APIRET rc = DosRead(file.Handle(), buffer, sizeof buffer, &actual)) return rc;
-    if (actual == 0) return NO_ERROR;
-    bytes.append(buffer, actual);
-  }
-}
+APIRET ReadTextFile(std::string_view path, std::string& bytes) { return os2::dos::ReadFileContents(path, bytes); }
 
 APIRET WriteTextFile(std::string_view path, std::string_view bytes) {
   return os2::dos::ReplaceFileContents(path, std::as_bytes(std::span(bytes.data(), bytes.size())));

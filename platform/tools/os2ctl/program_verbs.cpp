@@ -3,29 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "dos/command_line.h"
 #include "dos/dos.h"
 #include "verbs.h"
 
 namespace os2ctl {
 
 // One word of an OS/2 command line: as it is, unless blanks, tabs or
-// quotes (or nothing) need quotes around it, which the C runtime's split
-// then takes off again (backslashes before a quote doubled).
+// quotes (or nothing) need quotes around it.
 static std::string CommandLineWord(const std::string& word) {
   if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : word) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, '\\');
-  return quoted + '"';
+  return os2::dos::QuotedArgument(word);
 }
 
 // The program's own exit code; 1 when it cannot start; 128 + the signal

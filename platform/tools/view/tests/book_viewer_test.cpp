@@ -16,6 +16,7 @@
 #include "pm/windows.h"
 #include "started_programs.h"
 #include "test_prefix.h"
+#include "window_tests.h"
 #include "viewer.h"
 
 namespace book_viewer {
@@ -34,11 +35,7 @@ constexpr const char* kGuide =
     ".index Objects in folders\n"
     "Folders hold objects.\n";
 
-QWidget* TopLevel(const QString& name) {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == name && widget->isVisible()) return widget;
-  return nullptr;
-}
+using os2::test::TopLevel;
 
 class BookViewerTest : public os2::test::PrefixTest {
  protected:
