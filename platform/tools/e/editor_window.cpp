@@ -40,6 +40,17 @@ std::string LastComponent(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// A lone CR (one not before an LF) would become a line break in the
+// document and come back as CR LF; it is shown as the symbol for CR, which
+// no code page of the drives holds, and written back as CR.
+constexpr QChar kCarriageReturnSymbol(0x240D);
+
+QString DocumentTextOf(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace(QLatin1Char('\r'), kCarriageReturnSymbol);
+  return shown;
+}
+
 // The document's text with '\n' between lines. Its raw form keeps every
 // character as typed or read (the plain-text form would turn no-break
 // spaces, a letter of code page 850, into blanks).
@@ -47,6 +58,7 @@ std::string DocumentText(const QPlainTextEdit& edit) {
   QString raw = edit.document()->toRawText();
   raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  raw.replace(kCarriageReturnSymbol, QLatin1Char('\r'));
   return raw.toStdString();
 }
 
@@ -177,7 +189,7 @@ bool EditorWindow::Load(const std::string& path, bool missingIsNew) {
 void EditorWindow::ShowText(const std::string& path, const DecodedText& decoded) {
   fileName_ = path;
   format_ = decoded.format;
-  text_->setPlainText(QString::fromStdString(decoded.text));
+  text_->setPlainText(DocumentTextOf(decoded.text));
   text_->document()->setModified(false);
   UpdateTitle();
 }

@@ -3,9 +3,11 @@
 // Paste, Find...), titled "name - System Editor". Files are read and
 // written through text_file.h; the window asks before changes are
 // discarded, and a file that cannot be read or saved is told in a box that
-// names the OS/2 error. Menu items are object-named after their command
-// ("new", "open", "save", "saveas", "exit", "undo", "cut", "copy", "paste",
-// "find"); the boxes after kBox* ids.
+// names the OS/2 error; at the end of the run (SIGINT, SIGTERM) changes
+// are dropped without asking. A lone CR in a file shows as the symbol for
+// CR (U+240D) and is saved as CR again. Menu items are object-named after
+// their command ("new", "open", "save", "saveas", "exit", "undo", "cut",
+// "copy", "paste", "find"); the boxes after kBox* ids.
 #pragma once
 
 #include <QMainWindow>

@@ -30,7 +30,7 @@ struct DecodedText {
 
 // The file's bytes as text. A file with no CR LF but some LF keeps LF line
 // ends; any other keeps (or, without line ends, gets) CR LF. One final 0x1A
-// is taken off and remembered. A lone CR stays part of its line.
+// is taken off and remembered. A lone CR stays in the text.
 DecodedText DecodeText(std::string_view bytes, ULONG codepage);
 
 struct EncodedText {

@@ -9,7 +9,6 @@
 
 #include "dos/codepage.h"
 #include "dos/prefix.h"
-#include "pm/pmbase.h"
 #include "pm/session.h"
 #include "viewer.h"
 
@@ -26,16 +25,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!os2::dos::CurrentSystem()) return 1;  // the reason is on stderr
-  const HAB hab = WinInitialize(0);
   os2::pm::WindowSession windows("view");
   if (!windows.ok()) return 1;
   book_viewer::OpenedBook book;
   int exitCode = 1;
   if (book_viewer::OpenBook(argv[1], TopicOf(argc, argv), book)) {
-    book_viewer::QuitWhenHelpWindowCloses(book.helpInstance);
+    book_viewer::QuitWhenHelpWindowCloses();
     exitCode = os2::pm::RunMessageLoop();
     WinDestroyHelpInstance(book.helpInstance);
   }
-  WinTerminate(hab);
   return exitCode;
 }

@@ -75,8 +75,7 @@ bool OpenBook(std::string_view books, std::string_view topic, OpenedBook& opened
   return true;
 }
 
-void QuitWhenHelpWindowCloses(HWND helpInstance) {
-  (void)helpInstance;  // the process has this one instance, so one help window
+void QuitWhenHelpWindowCloses() {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog && window->objectName() == QLatin1String("help"))
       QObject::connect(dialog, &QDialog::finished, qApp, &QCoreApplication::quit);

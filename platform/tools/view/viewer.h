@@ -25,7 +25,8 @@ struct OpenedBook {
 // a box name it.
 bool OpenBook(std::string_view books, std::string_view topic, OpenedBook& opened);
 
-// Ends the message loop once the help window of `helpInstance` is closed.
-void QuitWhenHelpWindowCloses(HWND helpInstance);
+// Ends the message loop once the help window is closed (VIEW's one help
+// instance has the process's only one).
+void QuitWhenHelpWindowCloses();
 
 }  // namespace book_viewer

@@ -105,6 +105,20 @@ TEST_F(EditorWindowTest, EditsAndSavesCodePage850TextWithItsLineEnds) {
   EXPECT_TRUE(os2::pm::RecordedBoxes().empty());
 }
 
+// Every byte of code page 850 (a lone CR among them) comes back as it was
+// when a file is opened and saved unchanged.
+TEST_F(EditorWindowTest, SavingAnUnchangedFileGivesItsBytesBack) {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\n') bytes += static_cast<char>(b);
+  bytes += "\r\nlast line\r\n";
+  prefix.WriteHostFile("drives/C/ALL.TXT", bytes);
+  ASSERT_TRUE(window->OpenAtStart("C:\\ALL.TXT"));
+  ASSERT_TRUE(window->Save());
+  EXPECT_EQ(HostFile("ALL.TXT"), bytes);
+  EXPECT_TRUE(os2::pm::RecordedBoxes().empty());
+}
+
 TEST_F(EditorWindowTest, AMissingFileOpensEmptyAndIsMadeOnSave) {
   ASSERT_TRUE(window->OpenAtStart("C:\\NEW.TXT"));
   EXPECT_EQ(Shown(), "");

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "dos/dos.h"
 #include "dos/provision.h"
 #include "pm/recording.h"
+#include "pm/session.h"
 #include "pm/windows.h"
 #include "started_programs.h"
 #include "test_prefix.h"
@@ -106,6 +108,11 @@ TEST_F(BookViewerTest, TheBookOpensInTheHelpWindowAtItsTopic) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
   fs::create_directories(BOOK_VIEWER_SCREENSHOTS);
   help->grab().save(QString::fromStdString((fs::path(BOOK_VIEWER_SCREENSHOTS) / "view.png").string()));
+  // Closing the help window ends VIEW's run.
+  QuitWhenHelpWindowCloses();
+  QTimer::singleShot(50, help, &QWidget::close);
+  EXPECT_EQ(os2::pm::RunMessageLoop(), 0);
+  EXPECT_EQ(os2::pm::QueryHelpWindow(opened.helpInstance).view, os2::pm::HelpView::Hidden);
   WinDestroyHelpInstance(opened.helpInstance);
 
   // No topic (or none that matches): the contents.
