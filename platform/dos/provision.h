@@ -30,8 +30,8 @@
 namespace os2::dos {
 
 // The folder holding the project's own tools (os2ctl, makeini, xcopy, e,
-// view): the
-// folder of the running program when it holds them, else WENDARO_BIN_DIR.
+// view): the folder of the running program when it holds them, else
+// WENDARO_BIN_DIR.
 std::filesystem::path ToolDirectory();
 
 // The text of a system program on an emulated drive that hands its

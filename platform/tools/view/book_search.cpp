@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::string_view kBookExtension = ".INF";
 
-bool HasDirectory(std::string_view name) { return name.find_first_of(":\\/") != std::string_view::npos; }
-
 bool HasExtension(std::string_view name) {
   const size_t start = name.find_last_of(":\\/");
   const std::string_view last = start == std::string_view::npos ? name : name.substr(start + 1);
@@ -54,11 +52,13 @@ std::vector<std::string> SplitBookNames(std::string_view books) {
   return names;
 }
 
+bool IsBareName(std::string_view name) { return name.find_first_of(":\\/") == std::string_view::npos; }
+
 std::string FindBook(std::string_view name) {
   if (name.empty()) return {};
   std::string file(name);
   if (!HasExtension(file)) file += kBookExtension;
-  if (HasDirectory(file)) return ExistingFile(file);
+  if (!IsBareName(file)) return ExistingFile(file);
   for (const std::string& directory : SearchDirectories())
     if (std::string found = ExistingFile(os2::dos::JoinPath(directory, file)); !found.empty()) return found;
   return {};

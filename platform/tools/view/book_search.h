@@ -19,6 +19,9 @@ std::vector<std::string> SplitBookNames(std::string_view books);
 // in the directories of the BOOKSHELF variable, then of HELP (";" lists of
 // OS/2 directories, as CONFIG.SYS's SET lines give them).
 std::string FindBook(std::string_view name);
+// Whether FindBook looks along the paths for the name (it has no drive or
+// directory).
+bool IsBareName(std::string_view name);
 
 // The first panel whose index term contains `topic` (case ignored), else
 // the first whose title does; 0 when none does. `topic` is UTF-8, as the

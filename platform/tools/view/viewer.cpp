@@ -30,6 +30,10 @@ void NameTheOthers(const std::vector<std::string>& names) {
     std::fprintf(stderr, "view: %s: only the first book is shown\n", Shown(names[i]).c_str());
 }
 
+std::string WhereLooked(std::string_view name) {
+  return IsBareName(name) ? " in the current directory, along BOOKSHELF or along HELP" : "";
+}
+
 std::string TitleOf(const os2::pm::HelpLibrary& book, const std::string& path) {
   if (!book.panels.empty()) return book.panels.front().title;
   return Shown(path.substr(path.find_last_of('\\') + 1));
@@ -51,8 +55,7 @@ bool OpenBook(std::string_view books, std::string_view topic, OpenedBook& opened
   NameTheOthers(names);
   opened.path = FindBook(names.front());
   if (opened.path.empty())
-    return Refuse("the book " + Shown(names.front()) +
-                  " is not in the current directory, nor on the BOOKSHELF or HELP path");
+    return Refuse("the book " + Shown(names.front()) + " cannot be found" + WhereLooked(names.front()));
   os2::pm::HelpLibrary book;
   os2::pm::HelpLibraryError error;
   if (os2::pm::LoadHelpLibrary(opened.path, book, error) != 0)

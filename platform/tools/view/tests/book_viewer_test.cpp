@@ -130,7 +130,8 @@ TEST_F(BookViewerTest, ABookThatCannotBeHadIsNamedInABoxAndOnStderr) {
     const char* books;
     const char* said;
   } cases[] = {
-      {"NOSUCH", "the book NOSUCH is not in the current directory, nor on the BOOKSHELF or HELP path"},
+      {"NOSUCH", "the book NOSUCH cannot be found in the current directory, along BOOKSHELF or along HELP"},
+      {"C:\\BOOKS\\NOSUCH", "the book C:\\BOOKS\\NOSUCH cannot be found"},
       {"broken", "the book C:\\BOOKS\\BROKEN.INF cannot be read: line 2"},
       {"+", "no book is named"},
   };
@@ -143,7 +144,7 @@ TEST_F(BookViewerTest, ABookThatCannotBeHadIsNamedInABoxAndOnStderr) {
     EXPECT_NE(said.find(std::string("view: ") + c.said), std::string::npos) << said;
     ASSERT_EQ(os2::pm::RecordedBoxes().size(), 1u) << c.books;
     EXPECT_EQ(os2::pm::RecordedBoxes()[0].id, kBoxNoBook);
-    EXPECT_NE(os2::pm::RecordedBoxes()[0].text.find(c.said), std::string::npos) << c.books;
+    EXPECT_EQ(os2::pm::RecordedBoxes()[0].text.rfind(c.said, 0), 0u) << os2::pm::RecordedBoxes()[0].text;
   }
 }
 
