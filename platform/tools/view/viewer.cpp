@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <cstdio>
 
+#include "book_join.h"
 #include "book_search.h"
 #include "dos/codepage.h"
 #include "pm/help_library.h"
+#include "pm/windows.h"
 
 namespace book_viewer {
 
@@ -25,13 +27,18 @@ bool Refuse(const std::string& reason) {
   return false;
 }
 
-void NameTheOthers(const std::vector<std::string>& names) {
-  for (size_t i = 1; i < names.size(); ++i)
-    std::fprintf(stderr, "view: %s: only the first book is shown\n", Shown(names[i]).c_str());
-}
-
 std::string WhereLooked(std::string_view name) {
   return IsBareName(name) ? " in the current directory, along BOOKSHELF or along HELP" : "";
+}
+
+// Finds and reads one book; false (after the refusal) when it cannot.
+bool ReadBook(const std::string& name, std::string& path, os2::pm::HelpLibrary& book) {
+  path = FindBook(name);
+  if (path.empty()) return Refuse("the book " + Shown(name) + " cannot be found" + WhereLooked(name));
+  os2::pm::HelpLibraryError error;
+  if (os2::pm::LoadHelpLibrary(path, book, error) == 0) return true;
+  return Refuse("the book " + Shown(path) + " cannot be read" +
+                (error.line > 0 ? ": line " + std::to_string(error.line) + ": " + error.reason : std::string()));
 }
 
 std::string TitleOf(const os2::pm::HelpLibrary& book, const std::string& path) {
@@ -39,12 +46,14 @@ std::string TitleOf(const os2::pm::HelpLibrary& book, const std::string& path) {
   return Shown(path.substr(path.find_last_of('\\') + 1));
 }
 
-ULONG Show(HWND instance, const os2::pm::HelpLibrary& book, USHORT panel) {
-  if (panel != 0)
-    return static_cast<ULONG>(WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(panel), MPFROMLONG(HM_RESOURCEID)));
+// The topic's panel, else the contents, else the first panel.
+ULONG Show(HWND instance, USHORT topicPanel, USHORT firstPanel) {
+  if (topicPanel != 0)
+    return static_cast<ULONG>(
+        WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(topicPanel), MPFROMLONG(HM_RESOURCEID)));
   if (WinSendMsg(instance, HM_HELP_CONTENTS, MPVOID, MPVOID) == 0) return 0;
-  if (book.panels.empty()) return HMERR_CONTENT_NOT_FOUND;
-  return Show(instance, book, book.panels.front().id);
+  if (firstPanel == 0) return HMERR_CONTENT_NOT_FOUND;
+  return Show(instance, firstPanel, 0);
 }
 
 }  // namespace
@@ -52,28 +61,25 @@ ULONG Show(HWND instance, const os2::pm::HelpLibrary& book, USHORT panel) {
 bool OpenBook(std::string_view books, std::string_view topic, OpenedBook& opened) {
   const std::vector<std::string> names = SplitBookNames(books);
   if (names.empty()) return Refuse("no book is named");
-  NameTheOthers(names);
-  opened.path = FindBook(names.front());
-  if (opened.path.empty())
-    return Refuse("the book " + Shown(names.front()) + " cannot be found" + WhereLooked(names.front()));
-  os2::pm::HelpLibrary book;
-  os2::pm::HelpLibraryError error;
-  if (os2::pm::LoadHelpLibrary(opened.path, book, error) != 0)
-    return Refuse("the book " + Shown(opened.path) + " cannot be read" +
-                  (error.line > 0 ? ": line " + std::to_string(error.line) + ": " + error.reason : std::string()));
-  const std::string title = TitleOf(book, opened.path);
-  HELPINIT init;
-  init.pszHelpLibraryName = opened.path.c_str();
-  init.pszHelpWindowTitle = title.c_str();
-  opened.helpInstance = WinCreateHelpInstance(0, &init);
-  if (opened.helpInstance == NULLHANDLE) return Refuse("the book " + Shown(opened.path) + " cannot be read");
+  std::vector<os2::pm::HelpLibrary> read(names.size());
+  opened.paths.assign(names.size(), {});
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!ReadBook(names[i], opened.paths[i], read[i])) return false;
+  const std::string title = TitleOf(read.front(), opened.paths.front());
+  os2::pm::HelpLibrary book = JoinBooks(std::move(read));
   opened.topicPanel = FindTopic(book, topic);
   if (!topic.empty() && opened.topicPanel == 0)
-    std::fprintf(stderr, "view: %s: no such topic in %s\n", std::string(topic).c_str(), Shown(opened.path).c_str());
-  if (Show(opened.helpInstance, book, opened.topicPanel) != 0) {
+    std::fprintf(stderr, "view: %s: no such topic in %s\n", std::string(topic).c_str(),
+                 Shown(std::string(books)).c_str());
+  const USHORT firstPanel = book.panels.empty() ? 0 : book.panels.front().id;
+  HELPINIT init;
+  init.pszHelpWindowTitle = title.c_str();
+  opened.helpInstance = os2::pm::CreateHelpInstanceFor(std::move(book), &init);
+  if (opened.helpInstance == NULLHANDLE) return Refuse("the books " + Shown(std::string(books)) + " cannot be shown");
+  if (Show(opened.helpInstance, opened.topicPanel, firstPanel) != 0) {
     WinDestroyHelpInstance(opened.helpInstance);
     opened.helpInstance = NULLHANDLE;
-    return Refuse("the book " + Shown(opened.path) + " has no panel to show");
+    return Refuse("the book " + Shown(opened.paths.front()) + " has no panel to show");
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "book_join.h"
 #include "book_search.h"
 #include "dos/dos.h"
 #include "dos/provision.h"
@@ -36,6 +37,15 @@ constexpr const char* kGuide =
     ".panel 3 2 Folders\n"
     ".index Objects in folders\n"
     "Folders hold objects.\n";
+
+// A second book numbered from 1 as well, with links, a literal "[" and keys.
+constexpr const char* kOther =
+    ".panel 1 1 The other book\n"
+    "Go on to [2 the keys] or [[read on].\n"
+    ".panel 2 2 Keys\n"
+    ".index Second thoughts\n"
+    ".keys\n"
+    "Back to [1 the start].\n";
 
 using os2::test::TopLevel;
 
@@ -81,10 +91,34 @@ TEST_F(BookViewerTest, BooksAreFoundInTheCurrentDirectoryThenOnBookshelfThenOnHe
   EXPECT_EQ(SplitBookNames("guide+both++x"), (std::vector<std::string>{"guide", "both", "x"}));
 }
 
-TEST_F(BookViewerTest, ATopicIsLookedForInTheIndexFirstThenInTheTitles) {
+os2::pm::HelpLibrary Parsed(const char* text) {
   os2::pm::HelpLibrary book;
   os2::pm::HelpLibraryError error;
-  ASSERT_TRUE(os2::pm::ParseHelpLibrary(kGuide, book, error));
+  EXPECT_TRUE(os2::pm::ParseHelpLibrary(text, book, error)) << error.line << ": " << error.reason;
+  return book;
+}
+
+// Joined books keep every panel; a later book's taken ids move to free
+// ones, its links and keys panel with them.
+TEST_F(BookViewerTest, BooksJoinedWithPlusBecomeOneWithoutSharingIds) {
+  const os2::pm::HelpLibrary joined = JoinBooks({Parsed(kGuide), Parsed(kOther)});
+  std::vector<USHORT> ids;
+  for (const os2::pm::HelpPanel& panel : joined.panels) ids.push_back(panel.id);
+  EXPECT_EQ(ids, (std::vector<USHORT>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(joined.panels[0].lines, Parsed(kGuide).panels[0].lines);
+  EXPECT_EQ(joined.panels[3].title, "The other book");
+  EXPECT_EQ(joined.panels[3].level, 1);
+  EXPECT_EQ(joined.panels[3].lines, std::vector<std::string>{"Go on to [5 the keys] or [[read on]."});
+  EXPECT_EQ(joined.panels[4].lines, std::vector<std::string>{"Back to [4 the start]."});
+  EXPECT_EQ(joined.panels[4].indexTerms, std::vector<std::string>{"Second thoughts"});
+  EXPECT_EQ(joined.keysPanel, 5);
+  // One book alone is itself; its own free ids are kept.
+  EXPECT_EQ(JoinBooks({Parsed(kOther)}).panels[1].id, 2);
+  EXPECT_EQ(JoinBooks({Parsed(".panel 7 1 Seven\nx\n"), Parsed(".panel 9 1 Nine\ny\n")}).panels[1].id, 9);
+}
+
+TEST_F(BookViewerTest, ATopicIsLookedForInTheIndexFirstThenInTheTitles) {
+  const os2::pm::HelpLibrary book = Parsed(kGuide);
   const struct {
     const char* topic;
     USHORT panel;
@@ -94,11 +128,10 @@ TEST_F(BookViewerTest, ATopicIsLookedForInTheIndexFirstThenInTheTitles) {
 
 TEST_F(BookViewerTest, TheBookOpensInTheHelpWindowAtItsTopic) {
   Book("BOOKS/GUIDE.INF");
+  Book("HELPDIR/OTHER.INF", kOther);
   OpenedBook opened;
-  testing::internal::CaptureStderr();
   ASSERT_TRUE(OpenBook("guide+other", "folders", opened));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("other: only the first book is shown"), std::string::npos);
-  EXPECT_EQ(opened.path, "C:\\BOOKS\\GUIDE.INF");
+  EXPECT_EQ(opened.paths, (std::vector<std::string>{"C:\\BOOKS\\GUIDE.INF", "C:\\HELPDIR\\OTHER.INF"}));
   const os2::pm::HelpWindowState state = os2::pm::QueryHelpWindow(opened.helpInstance);
   EXPECT_EQ(state.view, os2::pm::HelpView::Panel);
   EXPECT_EQ(state.panel, 3);
@@ -113,6 +146,12 @@ TEST_F(BookViewerTest, TheBookOpensInTheHelpWindowAtItsTopic) {
   QTimer::singleShot(50, help, &QWidget::close);
   EXPECT_EQ(os2::pm::RunMessageLoop(), 0);
   EXPECT_EQ(os2::pm::QueryHelpWindow(opened.helpInstance).view, os2::pm::HelpView::Hidden);
+  WinDestroyHelpInstance(opened.helpInstance);
+
+  // A topic of the second book: its panel under the id it got.
+  ASSERT_TRUE(OpenBook("guide+other", "second", opened));
+  EXPECT_EQ(opened.topicPanel, 5);
+  EXPECT_EQ(os2::pm::QueryHelpWindow(opened.helpInstance).panel, 5);
   WinDestroyHelpInstance(opened.helpInstance);
 
   // No topic (or none that matches): the contents.
@@ -134,6 +173,8 @@ TEST_F(BookViewerTest, ABookThatCannotBeHadIsNamedInABoxAndOnStderr) {
       {"C:\\BOOKS\\NOSUCH", "the book C:\\BOOKS\\NOSUCH cannot be found"},
       {"broken", "the book C:\\BOOKS\\BROKEN.INF cannot be read: line 2"},
       {"+", "no book is named"},
+      {"NOSUCH+broken", "the book NOSUCH cannot be found"},
+      {"broken+NOSUCH", "the book C:\\BOOKS\\BROKEN.INF cannot be read"},
   };
   for (const auto& c : cases) {
     os2::pm::ClearRecordedBoxes();
