@@ -223,7 +223,17 @@ bool EditorWindow::Save() { return fileName_.empty() ? SaveAs() : WriteTo(fileNa
 
 bool EditorWindow::SaveAs() {
   std::string path;
-  return ChooseFile(true, path) && WriteTo(path);
+  if (!ChooseFile(true, path)) return false;
+  return MayReplace(path) && WriteTo(path);
+}
+
+// Another file of that name is only replaced when the user says so.
+bool EditorWindow::MayReplace(const std::string& path) {
+  os2::dos::ResolvedPath target;
+  if (os2::dos::ResolvePath(path, target) != NO_ERROR || !target.exists) return true;
+  if (!fileName_.empty() && os2::dos::NamesEqual(target.Os2Path(), fileName_)) return true;
+  return Box(Shown(target.Os2Path()) + " exists.\nReplace it?", kBoxReplaceFile,
+             MB_YESNO | MB_WARNING | MB_DEFBUTTON2) == MBID_YES;
 }
 
 bool EditorWindow::WriteTo(const std::string& path) {

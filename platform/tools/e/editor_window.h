@@ -26,6 +26,7 @@ inline constexpr ULONG kBoxCannotOpen = 102;
 inline constexpr ULONG kBoxNotFound = 103;
 inline constexpr ULONG kBoxUnencodable = 104;  // Yes: save them as "?"
 inline constexpr ULONG kBoxUndefinedBytes = 105;
+inline constexpr ULONG kBoxReplaceFile = 106;  // Save as onto another file: Yes replaces it
 
 class EditorWindow final : public QMainWindow {
  public:
@@ -58,6 +59,7 @@ class EditorWindow final : public QMainWindow {
   void UpdateTitle();
   bool Load(const std::string& path, bool missingIsNew);
   bool WriteTo(const std::string& path);
+  bool MayReplace(const std::string& path);
   bool ChooseFile(bool saving, std::string& path);
   // True when the text may be dropped: unchanged, saved, or the user said No.
   bool AskToSaveChanges();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <cctype>
 #include <cstdio>
 
 #include "book_join.h"
@@ -21,9 +22,12 @@ std::string Shown(std::string_view os2Text) {
   return os2::dos::Os2NameToHost(os2Text, os2::dos::CurrentCodePage()).value_or(std::string(os2Text));
 }
 
+// The reason on stderr, and as a sentence in the box.
 bool Refuse(const std::string& reason) {
   std::fprintf(stderr, "view: %s\n", reason.c_str());
-  WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, reason.c_str(), kCaption, kBoxNoBook, MB_OK | MB_ERROR | MB_MOVEABLE);
+  std::string sentence = reason + ".";
+  sentence.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence.front())));
+  WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, sentence.c_str(), kCaption, kBoxNoBook, MB_OK | MB_ERROR | MB_MOVEABLE);
   return false;
 }
 

@@ -172,6 +172,15 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     EXPECT_NE(os2::pm::RecordedBoxes()[0].text.find(c.error), std::string::npos) << os2::pm::RecordedBoxes()[0].text;
     EXPECT_TRUE(window->Text()->document()->isModified()) << c.fault;
   }
+  // The box as the user sees it.
+  os2::pm::SetBoxAnswerer(nullptr);
+  prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].writeProtected = true; });
+  WhenShown(QString::number(kBoxCannotSave), [](QWidget* box) {
+    SaveScreenshot(box, "e_cannot_save");
+    box->findChild<QAbstractButton*>(QString::number(MBID_OK))->click();
+  });
+  EXPECT_FALSE(window->Save());
+  prefix.Configure([](os2::dos::SystemConfig& config) { config.drives['C'].writeProtected = false; });
 }
 
 TEST_F(EditorWindowTest, ChangesAreNotDroppedWithoutAsking) {
@@ -216,6 +225,21 @@ TEST_F(EditorWindowTest, SaveAsAndOpenGoThroughTheFileDialog) {
   Trigger("open");
   EXPECT_EQ(window->FileName(), "C:\\SECOND.TXT");
   EXPECT_EQ(Shown(), "second\n");
+
+  // Save as onto another file asks first; No keeps that file.
+  auto saveAsOther = [](QWidget* dialog) {
+    dialog->findChild<QLineEdit*>("258")->setText("C:\\OTHER.TXT");
+    dialog->findChild<QAbstractButton*>("1")->click();
+  };
+  AnswerBoxes(kBoxReplaceFile, MBID_NO);
+  WhenShown("filedlg", saveAsOther);
+  EXPECT_FALSE(window->SaveAs());
+  EXPECT_EQ(HostFile("OTHER.TXT"), "untitled text");
+  AnswerBoxes(kBoxReplaceFile, MBID_YES);
+  WhenShown("filedlg", saveAsOther);
+  EXPECT_TRUE(window->SaveAs());
+  EXPECT_EQ(HostFile("OTHER.TXT"), "second\r\n");
+  EXPECT_EQ(window->FileName(), "C:\\OTHER.TXT");
 }
 
 TEST_F(EditorWindowTest, CharactersCodePage850LacksAreSavedOnlyWhenTheUserSaysSo) {

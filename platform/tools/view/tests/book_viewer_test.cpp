@@ -3,9 +3,11 @@
 // window, and the box for a book that cannot be had.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,8 +187,20 @@ TEST_F(BookViewerTest, ABookThatCannotBeHadIsNamedInABoxAndOnStderr) {
     EXPECT_NE(said.find(std::string("view: ") + c.said), std::string::npos) << said;
     ASSERT_EQ(os2::pm::RecordedBoxes().size(), 1u) << c.books;
     EXPECT_EQ(os2::pm::RecordedBoxes()[0].id, kBoxNoBook);
-    EXPECT_EQ(os2::pm::RecordedBoxes()[0].text.rfind(c.said, 0), 0u) << os2::pm::RecordedBoxes()[0].text;
+    std::string sentence = c.said;  // the box says it as a sentence
+    sentence.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence.front())));
+    EXPECT_EQ(os2::pm::RecordedBoxes()[0].text.rfind(sentence, 0), 0u) << os2::pm::RecordedBoxes()[0].text;
   }
+  // The box as the user sees it.
+  os2::pm::SetBoxAnswerer(nullptr);
+  os2::test::WhenShown(QString::number(kBoxNoBook), [](QWidget* box) {
+    box->grab().save(QString::fromStdString((fs::path(BOOK_VIEWER_SCREENSHOTS) / "view_no_book.png").string()));
+    box->findChild<QAbstractButton*>(QString::number(MBID_OK))->click();
+  });
+  OpenedBook opened;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenBook("NOSUCH", "", opened));
+  testing::internal::GetCapturedStderr();
 }
 
 // The suite's own guide, shown by C:\OS2\VIEW.EXE started from a program
