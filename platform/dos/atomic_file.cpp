@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "companion.h"
 #include "errors.h"
+#include "host_files.h"
 #include "os2err.h"
 #include "paths.h"
 
@@ -93,6 +95,16 @@ APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte
   return rc;
 }
 
+// A drive with a capacity must hold what the new contents add to the old
+// ones, as a write through DosWrite would; a full drive keeps the old file.
+static APIRET CheckRoomFor(const ResolvedPath& target, std::uint64_t newSize) {
+  if (!target.driveConfig) return NO_ERROR;
+  struct stat info {};
+  const std::uint64_t oldSize =
+      target.exists && ::stat(target.host.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return CheckCapacity(*target.driveConfig, newSize > oldSize ? newSize - oldSize : 0);
+}
+
 APIRET ReplaceFileContents(std::string_view path, std::span<const std::byte> contents) {
   ResolvedPath target;
   if (APIRET rc = ResolvePath(path, target)) return rc;
@@ -104,6 +116,7 @@ APIRET ReplaceFileContents(std::string_view path, std::span<const std::byte> con
     if (meta.attributes & FILE_READONLY) return ERROR_ACCESS_DENIED;
   }
   meta.attributes |= FILE_ARCHIVED;
+  if (APIRET rc = CheckRoomFor(target, contents.size())) return rc;
   if (APIRET rc = WriteHostFileAtomically(target.host, contents)) return rc;
   return WriteMeta(target.host, false, meta);
 }

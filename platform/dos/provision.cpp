@@ -129,6 +129,8 @@ struct Launcher {
 static constexpr Launcher kLaunchers[] = {
     {"MAKEINI.EXE", "makeini"},
     {"XCOPY.EXE", "xcopy"},
+    {"E.EXE", "e"},        // the System Editor
+    {"VIEW.EXE", "view"},  // the book viewer
 };
 
 static std::string Expand(std::string_view text, const SystemConfig& config) {

@@ -15,7 +15,8 @@
 //                   desktop resource file made from it can drop the second
 //                   block's objects and keep everything else.
 //   \OS2\INISYS.RC  the system profile's settings (spooler, fonts, display)
-//   \OS2\MAKEINI.EXE, \OS2\XCOPY.EXE  host scripts: exec '<tools>/makeini' "$@"
+//   \OS2\MAKEINI.EXE, \OS2\XCOPY.EXE, \OS2\E.EXE, \OS2\VIEW.EXE
+//                   host scripts: exec '<tools>/makeini' "$@" (xcopy, e, view)
 // The launchers name the tool folder of the os2ctl that made them; a prefix
 // that outlives its build keeps pointing there.
 #pragma once
@@ -28,8 +29,9 @@
 
 namespace os2::dos {
 
-// The folder holding the project's own tools (os2ctl, makeini, xcopy): the
-// folder of the running program when it holds them, else WENDARO_BIN_DIR.
+// The folder holding the project's own tools (os2ctl, makeini, xcopy, e,
+// view): the folder of the running program when it holds them, else
+// WENDARO_BIN_DIR.
 std::filesystem::path ToolDirectory();
 
 // The text of a system program on an emulated drive that hands its

@@ -317,21 +317,53 @@ HelpWindowState QueryHelpWindow(HWND helpInstance) {
 
 }  // namespace os2::pm
 
+namespace os2::pm {
+namespace {
+
+// What every new instance needs of its request: the main thread and a
+// help table that reads; else ulReturnCode says why.
+bool AcceptRequest(HELPINIT& init, std::vector<TableEntry>& table) {
+  init.ulReturnCode = 0;
+  if (!internal::OnMainThread()) {
+    init.ulReturnCode = HMERR_HELP_INSTANCE_UNDEFINE;
+    return false;
+  }
+  if (!CopyTable(init.phtHelpTable, table)) {
+    init.ulReturnCode = HMERR_INVALID_HELPSUBITEM_SIZE;
+    return false;
+  }
+  return true;
+}
+
+HWND MakeInstance(HelpLibrary library, std::vector<TableEntry> table, const HELPINIT& init) {
+  auto instance = std::make_unique<HelpInstance>(std::move(library), std::move(table),
+                                                 init.pszHelpWindowTitle != nullptr ? init.pszHelpWindowTitle : "Help",
+                                                 (init.fShowPanelId & CMIC_SHOW_PANEL_ID) != 0);
+  HelpInstance* raw = instance.get();
+  const HWND handle = internal::RegisterObjectHandle(
+      [raw](ULONG message, MPARAM mp1, MPARAM mp2) { return raw->Request(message, mp1, mp2); });
+  instance->handle = handle;
+  instances[handle] = std::move(instance);
+  WatchHelpKey();
+  return handle;
+}
+
+}  // namespace
+
+HWND CreateHelpInstanceFor(HelpLibrary library, PHELPINIT init) {
+  std::vector<TableEntry> table;
+  if (init == nullptr || !AcceptRequest(*init, table)) return NULLHANDLE;
+  return MakeInstance(std::move(library), std::move(table), *init);
+}
+
+}  // namespace os2::pm
+
 // --- The calls ----------------------------------------------------------------------------------
 
 HWND WinCreateHelpInstance(HAB, PHELPINIT init) {
   using namespace os2::pm;
-  if (init == nullptr) return NULLHANDLE;
-  init->ulReturnCode = 0;
-  if (!internal::OnMainThread()) {
-    init->ulReturnCode = HMERR_HELP_INSTANCE_UNDEFINE;
-    return NULLHANDLE;
-  }
   std::vector<TableEntry> table;
-  if (!CopyTable(init->phtHelpTable, table)) {
-    init->ulReturnCode = HMERR_INVALID_HELPSUBITEM_SIZE;
-    return NULLHANDLE;
-  }
+  if (init == nullptr || !AcceptRequest(*init, table)) return NULLHANDLE;
   HelpLibrary library;
   HelpLibraryError error;
   const char* name = init->pszHelpLibraryName != nullptr ? init->pszHelpLibraryName : "";
@@ -341,16 +373,7 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT init) {
     init->ulReturnCode = rc;
     return NULLHANDLE;
   }
-  auto instance = std::make_unique<HelpInstance>(std::move(library), std::move(table),
-                                                 init->pszHelpWindowTitle != nullptr ? init->pszHelpWindowTitle : "Help",
-                                                 (init->fShowPanelId & CMIC_SHOW_PANEL_ID) != 0);
-  HelpInstance* raw = instance.get();
-  const HWND handle = internal::RegisterObjectHandle(
-      [raw](ULONG message, MPARAM mp1, MPARAM mp2) { return raw->Request(message, mp1, mp2); });
-  instance->handle = handle;
-  instances[handle] = std::move(instance);
-  WatchHelpKey();
-  return handle;
+  return MakeInstance(std::move(library), std::move(table), *init);
 }
 
 BOOL WinDestroyHelpInstance(HWND helpInstance) {

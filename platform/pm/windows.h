@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "pm/help_library.h"
 #include "pm/pmwin.h"
 
 class QAbstractButton;
@@ -71,6 +72,10 @@ struct HelpWindowState {
   std::string title;  // the help window's title
 };
 HelpWindowState QueryHelpWindow(HWND helpInstance);
+
+// A help instance for a library already read (several books joined into
+// one, say): as WinCreateHelpInstance, with init's library name not used.
+HWND CreateHelpInstanceFor(HelpLibrary library, PHELPINIT init);
 
 // Centres a window on its screen, unchanged in size:
 // ((screen - frame) / 2) with integer division; raises and shows it.

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/command_line.h"
 #include "dos/os2def.h"
 #include "pm/pmbase.h"
 
@@ -47,7 +48,7 @@ inline constexpr char kProfileBuilder[] = "MAKEINI.EXE";
 
 // One argument of a command line, quoted so that the system's splitting
 // gives it back unchanged.
-std::string QuotedArgument(std::string_view argument);
+using os2::dos::QuotedArgument;
 // "MAKEINI.EXE" and its two arguments, quoted.
 std::string ProfileBuilderCommand(std::string_view profile, std::string_view resourceFile);
 

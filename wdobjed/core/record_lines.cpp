@@ -3,31 +3,11 @@
 #include <span>
 
 #include "dos/atomic_file.h"
-#include "dos/dos.h"
+#include "dos/file_contents.h"
 
 namespace wdobjed {
 
 namespace {
-
-class ReadOnlyFile {
- public:
-  ~ReadOnlyFile() {
-    if (open_) DosClose(handle_);
-  }
-  APIRET Open(std::string_view path) {
-    ULONG action = 0;
-    const APIRET rc = DosOpen(path, &handle_, &action, 0, FILE_NORMAL,
-                              OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                              OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
-    open_ = rc == NO_ERROR;
-    return rc;
-  }
-  HFILE handle() const { return handle_; }
-
- private:
-  HFILE handle_ = 0;
-  bool open_ = false;
-};
 
 void HandlePieces(std::string_view text, bool endsInBreak, std::string& line,
                   const std::function<void(std::string_view)>& handle) {
@@ -55,16 +35,7 @@ void ForEachRecordLine(std::string_view text, const std::function<void(std::stri
 }
 
 APIRET ReadWholeFile(std::string_view path, std::string& contents) {
-  contents.clear();
-  ReadOnlyFile file;
-  if (APIRET rc = file.Open(path)) return rc;
-  char buffer[8192];
-  for (;;) {
-    ULONG actual = 0;
-    if (APIRET rc = DosRead(file.handle(), buffer, sizeof buffer, &actual)) return rc;
-    if (actual == 0) return NO_ERROR;
-    contents.append(buffer, actual);
-  }
+  return os2::dos::ReadFileContents(path, contents);
 }
 
 APIRET ReplaceWholeFile(std::string_view path, std::string_view contents) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "dos/atomic_file.h"
+#include "dos/os2err.h"
+#include "dos/system_conf.h"
 #include "test_prefix.h"
 
 namespace os2::dos {
@@ -55,6 +57,22 @@ TEST_F(AtomicFileTest, TemporariesOfDeadWritersOfThisHostAreRemovedByTheNextWrit
   for (const auto& entry : fs::directory_iterator(prefix.DriveDir('C')))
     if (entry.path().filename().string().find(":tmp.") != std::string::npos) ++temporaries;
   EXPECT_EQ(temporaries, kept.size());
+}
+
+// A replaced file on a drive with a capacity: growing past it fails with
+// 112 and keeps the old contents; shrinking or staying within it works.
+TEST_F(AtomicFileTest, ReplacingAFileKeepsToTheDrivesCapacity) {
+  prefix.WriteHostFile("drives/C/NOTE.TXT", std::string(40, 'a'));
+  prefix.Configure([](SystemConfig& config) { config.drives['C'].capacity = 100; });
+  const std::string grown(120, 'b'), within(90, 'c'), fresh(20, 'd');
+  EXPECT_EQ(ReplaceFileContents("C:\\NOTE.TXT", std::as_bytes(std::span(grown))), ERROR_DISK_FULL);
+  EXPECT_EQ(prefix.ReadHostFile("drives/C/NOTE.TXT"), std::string(40, 'a'));
+  EXPECT_EQ(ReplaceFileContents("C:\\NEW.TXT", std::as_bytes(std::span(within))), ERROR_DISK_FULL);
+  EXPECT_FALSE(fs::exists(prefix.DriveDir('C') / "NEW.TXT"));
+  EXPECT_EQ(ReplaceFileContents("C:\\NOTE.TXT", std::as_bytes(std::span(within))), NO_ERROR);
+  EXPECT_EQ(prefix.ReadHostFile("drives/C/NOTE.TXT"), within);
+  EXPECT_EQ(ReplaceFileContents("C:\\NEW.TXT", std::as_bytes(std::span(fresh))), ERROR_DISK_FULL);
+  EXPECT_EQ(ReplaceFileContents("C:\\NOTE.TXT", std::as_bytes(std::span(fresh))), NO_ERROR);
 }
 
 }  // namespace

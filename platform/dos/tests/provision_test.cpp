@@ -84,7 +84,7 @@ TEST_F(ProvisionTest, FreshFolderGetsTheSystemFilesAndSaysWhatItMade) {
 
   std::set<std::string> madeSet(made.begin(), made.end());
   for (const char* expected : {"C:\\CONFIG.SYS", "C:\\OS2\\INI.RC", "C:\\OS2\\INISYS.RC", "C:\\OS2\\MAKEINI.EXE",
-                               "C:\\OS2\\XCOPY.EXE", "C:\\OS2"})
+                               "C:\\OS2\\XCOPY.EXE", "C:\\OS2\\E.EXE", "C:\\OS2\\VIEW.EXE", "C:\\OS2"})
     EXPECT_TRUE(madeSet.count(expected)) << expected;
   EXPECT_TRUE(madeSet.count("prefix " + fresh.string()));
   EXPECT_TRUE(madeSet.count("drive C: " + (fresh / "drives" / "C").string() + " HPFS"));

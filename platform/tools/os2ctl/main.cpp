@@ -153,6 +153,7 @@ static int Main(int argc, char** argv) {
   AddProfileVerbs(app);
   AddShellVerbs(app);
   AddObjectVerbs(app);
+  AddProgramVerbs(app);
   CLI::App* help = AddVerb(app, "help", "[VERB]", "the verb list, or one verb's help");
   std::vector<std::string> topic;
   help->add_option("VERB", topic, "a verb");

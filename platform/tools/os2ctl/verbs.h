@@ -35,6 +35,7 @@ void AddFileVerbs(CLI::App& app);     // attrib, ea
 void AddProfileVerbs(CLI::App& app);  // ini, running
 void AddShellVerbs(CLI::App& app);    // boot, objects, shell
 void AddObjectVerbs(CLI::App& app);   // class, create, setup, destroy
+void AddProgramVerbs(CLI::App& app);  // run
 
 // "os2ctl: WORD: why" and the verb's usage line; returns 2.
 int BadWord(const CLI::App* verb, const std::string& word, const std::string& why);

@@ -27,31 +27,15 @@
 #include "pm/windows.h"
 #include "prf/prf.h"
 #include "test_prefix.h"
+#include "window_tests.h"
 
 namespace wdobjed::windows {
 namespace {
 
 namespace fs = std::filesystem;
 
-QWidget* TopLevel(const QString& name) {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == name && widget->isVisible()) return widget;
-  return nullptr;
-}
-
-// Acts on a window once it shows, from inside whatever modal loop runs then.
-void WhenShown(const QString& name, std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer();
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-    if (QWidget* window = TopLevel(name)) {
-      timer->stop();
-      timer->deleteLater();
-      act(window);
-    }
-  });
-  timer->start();
-}
+using os2::test::TopLevel;
+using os2::test::WhenShown;
 
 template <typename T>
 T* Child(QWidget* window, const QString& name) {

@@ -56,7 +56,10 @@ TEST_F(Os2ctlTest, LaunchersAreExecutableAndNameTheToolFolder) {
   const struct {
     const char* launcher;
     const char* tool;
-  } launchers[] = {{"OS2/MAKEINI.EXE", "makeini"}, {"OS2/XCOPY.EXE", "xcopy"}};
+  } launchers[] = {{"OS2/MAKEINI.EXE", "makeini"},
+                 {"OS2/XCOPY.EXE", "xcopy"},
+                 {"OS2/E.EXE", "e"},
+                 {"OS2/VIEW.EXE", "view"}};
   for (const auto& entry : launchers) {
     const fs::path host = prefix.DriveDir('C') / entry.launcher;
     EXPECT_EQ(::access(host.c_str(), X_OK), 0) << entry.launcher;
