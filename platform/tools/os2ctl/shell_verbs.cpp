@@ -1,4 +1,5 @@
 // The shell: starting the system, and what the shell holds.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -30,10 +31,13 @@ static int Boot() {
 
 // --- objects ----------------------------------------------------------------------
 
+// One line per object: a title's line breaks are shown as the "^" that
+// makes them in titles given to the shell.
 static void PrintObject(WPObject* object, int depth) {
   PSZ objectId = object->wpQueryObjectID();
-  std::printf("%*s%s \"%s\" %s 0x%05lX\n", depth * 2, "", object->somGetClassName(),
-              ForTerminal(object->wpQueryTitle()).c_str(),
+  std::string title = ForTerminal(object->wpQueryTitle());
+  std::replace(title.begin(), title.end(), '\n', '^');
+  std::printf("%*s%s \"%s\" %s 0x%05lX\n", depth * 2, "", object->somGetClassName(), title.c_str(),
               objectId ? objectId : "-", static_cast<unsigned long>(object->wpQueryHandle()));
 }
 

@@ -25,6 +25,8 @@ TEST_F(ObjectVerbsTest, CreateSetupAndDestroyByIdPathOrHandle) {
 
   EXPECT_EQ(Run({"setup", Handle(created), "OBJECTID=<ED>;TITLE=Renamed;"}).exitCode, 0);
   EXPECT_TRUE(Contains(Run({"objects"}).out, "\"Renamed\" <ED>"));
+  ASSERT_EQ(Run({"create", "WPProgram", "Two^Lines", "<WP_DESKTOP>"}).exitCode, 0);
+  EXPECT_TRUE(Contains(Run({"objects"}).out, "WPProgram \"Two^Lines\" - "));
 
   Result folder = Run({"create", "WPFolder", "Box", "<WP_DESKTOP>"});
   ASSERT_EQ(folder.exitCode, 0) << folder.err;
