@@ -168,10 +168,31 @@ ERRORID SharedProfile::Reopen() {
   return EnsureLoaded();
 }
 
+// A value set again while its earlier value still waits replaces that one
+// in the log, when none of the last few waiting changes touched the entry
+// since (replayed, both logs give the same file: the entry keeps its place).
+// So a writer that rewrites a few large values many times between two
+// write-backs keeps a log of a few entries, not one per write.
+static bool ReplaceWaitingValue(std::vector<ProfileChange>& pending, ProfileChange& change) {
+  constexpr std::size_t kLooked = 16;
+  if (change.kind != ProfileChange::Kind::Set) return false;
+  std::size_t looked = 0;
+  for (auto it = pending.rbegin(); it != pending.rend() && looked < kLooked; ++it, ++looked) {
+    if (it->app != change.app) continue;
+    if (it->kind == ProfileChange::Kind::DeleteApplication) return false;
+    if (it->key != change.key) continue;
+    if (it->kind != ProfileChange::Kind::Set) return false;
+    it->value = std::move(change.value);
+    return true;
+  }
+  return false;
+}
+
 ERRORID SharedProfile::Apply(ProfileChange change, bool writeThrough) {
   if (ERRORID error = EnsureLoaded()) return error;
   Replay(contents_, change);
   NextGeneration();
+  if (!writeThrough && ReplaceWaitingValue(pending_, change)) return PMERR_OK;
   pending_.push_back(std::move(change));
   if (!writeThrough) return PMERR_OK;
   ERRORID error = WriteBack();
@@ -193,6 +214,20 @@ void SharedProfile::DropPending() {
 static bool IsReadOnlyFile(const dos::ResolvedPath& where) {
   ULONG attributes = 0;
   return dos::ReadAttributes(where.host, false, attributes) == NO_ERROR && (attributes & FILE_READONLY);
+}
+
+ERRORID SharedProfile::CheckWritable() {
+  if (APIRET rc = dos::CheckWritable(where_)) return WriteFailed(rc, PMERR_INI_WRITE_FAIL);
+  if (IsReadOnlyFile(where_)) return WriteFailed(ERROR_ACCESS_DENIED, PMERR_INI_PROTECTED);
+  return PMERR_OK;
+}
+
+ERRORID SharedProfile::CheckRoom(std::size_t moreBytes) {
+  if (APIRET rc = dos::CheckWritable(where_)) return WriteFailed(rc, PMERR_INI_WRITE_FAIL);
+  if (!where_.driveConfig || where_.driveConfig->capacity == 0 || moreBytes == 0) return PMERR_OK;
+  if (dos::CheckCapacity(*where_.driveConfig, moreBytes) != NO_ERROR)
+    return WriteFailed(ERROR_DISK_FULL, PMERR_INI_WRITE_FAIL);
+  return PMERR_OK;
 }
 
 ERRORID SharedProfile::WriteBack() {

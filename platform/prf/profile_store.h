@@ -65,6 +65,11 @@ class SharedProfile {
   // written back at once (and taken back again when that fails).
   ERRORID Apply(ProfileChange change, bool writeThrough);
   ERRORID WriteBack();
+  // Whether a write-back could be made at all (drive not write-protected,
+  // file not read-only), and with the file `moreBytes` larger than now (the
+  // drive's capacity); failures leave their cause for TakeProfileWriteError.
+  ERRORID CheckWritable();
+  ERRORID CheckRoom(std::size_t moreBytes);
   // Forgets the changes not written back: memory shows the file again.
   void DropPending();
   bool HasPending() const { return !pending_.empty(); }

@@ -14,6 +14,7 @@
 #include "profile_internal.h"
 #include "profile_store.h"
 #include "shell_hook.h"
+#include "write_behind.h"
 
 using os2::pm::SetLastError;
 using os2::prf::IniValue;
@@ -42,6 +43,7 @@ struct HandleTable {
 
   ~HandleTable() { FlushAtExit(); }
   void FlushAtExit() {
+    os2::prf::FlushDeferredWriters();
     for (auto& [handle, profile] : opened) {
       std::lock_guard lock(profile->Mutex());
       profile->WriteBack();
@@ -137,6 +139,7 @@ void MergeNameList(std::string& merged, const std::string& list) {
 // could not be read.
 template <typename Use>
 ERRORID Query(HINI hini, PCSZ app, PCSZ key, Use&& use) {
+  os2::prf::ApplyDeferredWriters(app);
   std::vector<Target> targets;
   if (ERRORID error = TargetsOf(hini, targets)) return error;
   std::string list;
@@ -180,6 +183,8 @@ BOOL Write(HINI hini, ProfileChange change) {
   std::vector<Target> targets;
   if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
   Target& target = targets.front();  // handle 0 writes to the user profile
+  // What this write makes durable may name changes still held back.
+  if (target.writeThrough) os2::prf::FlushDeferredWriters();
   std::lock_guard lock(target.profile->Mutex());
   if (ERRORID error = target.profile->Apply(std::move(change), target.writeThrough)) return Fail(error);
   return TRUE;
@@ -226,6 +231,7 @@ void SetShellRestartHook(ShellRestartHook hook) {
 BOOL PrfFlushProfile(HINI hini) {
   std::vector<Target> targets;
   if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
+  FlushDeferredWriters();
   for (Target& target : targets) {
     std::lock_guard lock(target.profile->Mutex());
     if (ERRORID error = target.profile->WriteBack()) return Fail(error);
@@ -242,7 +248,26 @@ std::uint64_t PrfProfileGeneration(HINI hini) {
   return error ? 0 : target.profile->Generation();
 }
 
+// A check of the one profile behind an opened handle, under its lock.
+template <typename Check>
+BOOL CheckOpened(HINI hini, Check&& check) {
+  std::vector<Target> targets;
+  if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
+  std::lock_guard lock(targets.front().profile->Mutex());
+  if (ERRORID error = check(*targets.front().profile)) return Fail(error);
+  return TRUE;
+}
+
+BOOL PrfCheckWritable(HINI hini) {
+  return CheckOpened(hini, [](SharedProfile& profile) { return profile.CheckWritable(); });
+}
+
+BOOL PrfCheckRoom(HINI hini, ULONG moreBytes) {
+  return CheckOpened(hini, [moreBytes](SharedProfile& profile) { return profile.CheckRoom(moreBytes); });
+}
+
 void FlushAllProfiles() {
+  FlushDeferredWriters();
   std::vector<std::shared_ptr<SharedProfile>> profiles;
   {
     std::lock_guard lock(Handles().mutex);
@@ -295,6 +320,7 @@ BOOL PrfCloseProfile(HINI hini) {
     for (auto& [handle, other] : table.opened) lastHandle = lastHandle && other != profile;
   }
   if (!lastHandle) return TRUE;
+  os2::prf::FlushDeferredWriters();
   ERRORID error;
   {
     std::lock_guard lock(profile->Mutex());
@@ -426,6 +452,7 @@ BOOL PrfReset(HAB, const PRFPROFILE* profiles) {
   if (ERRORID error = CheckProfileFile(profiles->pszUserName, user)) return Fail(error);
   if (ERRORID error = CheckProfileFile(profiles->pszSysName, system)) return Fail(error);
   // Changes still waiting on the old pair belong to it.
+  os2::prf::FlushDeferredWriters();
   for (HINI running : {HINI_USERPROFILE, HINI_SYSTEMPROFILE}) {
     std::vector<Target> targets;
     if (TargetsOf(running, targets) != PMERR_OK) continue;

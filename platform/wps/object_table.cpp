@@ -209,7 +209,7 @@ HOBJECT ResolveLocation(std::string_view objectIdOrPath) {
   dos::ResolvedPath where;
   if (dos::ResolvePath(objectIdOrPath, where) != NO_ERROR || !where.exists) return 0;
   USHORT handle = 0;
-  if (QueryPathHandle(where.Os2Path(), handle) != NO_ERROR) return 0;
+  if (QueryPathHandle(where, handle) != NO_ERROR) return 0;
   return FileSystemObjectHandle(handle);
 }
 
