@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "atomic_file.h"
+#include "host_watch.h"
 #include "os2err.h"
 #include "prefix.h"
 
@@ -70,7 +71,10 @@ struct StateCache {
   struct timespec modified {};
   ino_t inode = 0;  // each atomic write is a new file: a new inode even within one mtime tick
   bool valid = false;
-  SystemState state;
+  std::shared_ptr<const SystemState> state;
+  // Told of every change of the state file, so an unchanged one costs no
+  // stat (asked on every call of the shell and the running profiles).
+  std::unique_ptr<HostFileWatch> watch;
 };
 StateCache& Cache() {
   static StateCache cache;
@@ -78,22 +82,31 @@ StateCache& Cache() {
 }
 }  // namespace
 
-SystemState CurrentSystemState() {
+std::shared_ptr<const SystemState> SharedSystemState() {
   fs::path prefix = PrefixDirectory();
   StateCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
+  if (!cache.watch || cache.prefix != prefix) {
+    cache.watch = std::make_unique<HostFileWatch>(SystemStatePath(prefix));
+    cache.valid = false;
+  }
+  if (!cache.watch->TakeChanged() && cache.valid) return cache.state;
   struct stat info {};
   bool present = ::stat(SystemStatePath(prefix).c_str(), &info) == 0;
-  if (cache.valid && cache.prefix == prefix && present && info.st_ino == cache.inode &&
-      info.st_mtim.tv_sec == cache.modified.tv_sec && info.st_mtim.tv_nsec == cache.modified.tv_nsec)
+  if (cache.valid && present && info.st_ino == cache.inode && info.st_mtim.tv_sec == cache.modified.tv_sec &&
+      info.st_mtim.tv_nsec == cache.modified.tv_nsec)
     return cache.state;
-  LoadSystemState(prefix, cache.state);
+  auto state = std::make_shared<SystemState>();
+  LoadSystemState(prefix, *state);
+  cache.state = std::move(state);
   cache.prefix = prefix;
   cache.modified = info.st_mtim;
   cache.inode = info.st_ino;
   cache.valid = present;
   return cache.state;
 }
+
+SystemState CurrentSystemState() { return *SharedSystemState(); }
 
 APIRET UpdateSystemState(const SystemState& state) {
   APIRET rc = SaveSystemState(PrefixDirectory(), state);

@@ -13,6 +13,7 @@
 #include "dos/atomic_file.h"
 #include "dos/companion.h"
 #include "dos/host_files.h"
+#include "dos/host_watch.h"
 #include "dos/side_file_lock.h"
 #include "dos/os2err.h"
 
@@ -149,15 +150,28 @@ ERRORID SharedProfile::EnsureLoaded() {
   return LoadFromDisk();
 }
 
+bool SharedProfile::FileMayHaveChanged() {
+  if (!watch_ || watch_->File() != where_.host) {
+    // A network drive raises no event for a change made by another station.
+    const bool local = !where_.driveConfig || !where_.driveConfig->remote;
+    watch_ = std::make_unique<dos::HostFileWatch>(where_.host, local);
+  }
+  return watch_->TakeChanged();
+}
+
 ERRORID SharedProfile::Refresh() {
   if (!loaded_) return EnsureLoaded();
-  if (!pending_.empty() || IdentityOfPath(where_.host) == identity_) return PMERR_OK;
-  if (!IdentityOfPath(where_.host).exists) {
+  if (!pending_.empty() || !FileMayHaveChanged()) return PMERR_OK;
+  const FileIdentity onDisk = IdentityOfPath(where_.host);
+  if (onDisk == identity_) return PMERR_OK;
+  if (!onDisk.exists) {
     // Deleted under us: what we hold is all there is; it is written back
     // with the next change.
     return PMERR_OK;
   }
-  return LoadFromDisk();
+  ERRORID error = LoadFromDisk();
+  if (error) watch_.reset();  // looked at again next time
+  return error;
 }
 
 ERRORID SharedProfile::Reopen() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/host_watch.h"
 #include "dos/paths.h"
 #include "ini_file.h"
 #include "pm/pmbase.h"
@@ -81,6 +82,9 @@ class SharedProfile {
  private:
   ERRORID LoadFromDisk();
   ERRORID CreateEmptyFile();
+  // Whether another writer may have replaced the file since the last look
+  // (a stat otherwise, on every read through -1/-2).
+  bool FileMayHaveChanged();
 
   std::mutex mutex_;
   dos::ResolvedPath where_;
@@ -88,6 +92,7 @@ class SharedProfile {
   std::vector<ProfileChange> pending_;
   FileIdentity identity_;
   bool loaded_ = false;
+  std::unique_ptr<dos::HostFileWatch> watch_;
   std::uint64_t generation_ = 0;
   void NextGeneration();
 };

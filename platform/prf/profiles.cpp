@@ -68,8 +68,8 @@ BOOL Missing() {
 
 // The running user (or system) profile of this process's prefix.
 ERRORID RunningProfile(bool user, std::shared_ptr<SharedProfile>& out) {
-  os2::dos::SystemState state = os2::dos::CurrentSystemState();
-  const std::string& path = user ? state.userProfile : state.systemProfile;
+  const auto state = os2::dos::SharedSystemState();
+  const std::string& path = user ? state->userProfile : state->systemProfile;
   if (path.empty()) return PMERR_INVALID_INI_FILE_HANDLE;
   std::filesystem::path prefix = os2::dos::PrefixDirectory();
   HandleTable& table = Handles();

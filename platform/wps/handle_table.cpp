@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "dos/host_watch.h"
 #include "dos/os2err.h"
 #include "dos/paths.h"
 #include "dos/prefix.h"
@@ -283,10 +284,10 @@ struct SystemProfile {
 };
 
 APIRET RunningSystemProfile(SystemProfile& out) {
-  dos::SystemState state = dos::CurrentSystemState();
-  if (state.systemProfile.empty()) return ERROR_INVALID_FUNCTION;
+  const auto state = dos::SharedSystemState();
+  if (state->systemProfile.empty()) return ERROR_INVALID_FUNCTION;
   out.prefix = dos::PrefixDirectory();
-  out.os2Path = state.systemProfile;
+  out.os2Path = state->systemProfile;
   return NO_ERROR;
 }
 
@@ -386,6 +387,7 @@ APIRET ReadStoredTable(Cache& cache, const SystemProfile& profile, bool waitForO
   if (cache.valid && generation != 0 && cache.generation == generation) return NO_ERROR;
   if (waitForOthers) {
     WaitForOtherWriters(profile.os2Path);
+    dos::HostWatchScope::LookAgain();
     generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
   }
   Table fresh;
@@ -615,6 +617,7 @@ class TableWriteBehind final : public os2::prf::DeferredWriter {
     if (lock_ && !Flush()) return ERROR_WRITE_FAULT;
     auto lock = std::make_unique<TableLock>();
     if (APIRET rc = lock->Take(profile.os2Path)) return rc;
+    dos::HostWatchScope::LookAgain();  // what the last holder wrote is read now
     // Opened now, while the path names this system's file: a flush may
     // come after the process moved on to another one.
     hini_ = PrfOpenProfile(0, profile.os2Path.c_str());
@@ -779,6 +782,7 @@ APIRET ChangeTable(Change&& change) {
 // Answers from the cached table (reread when it changed).
 template <typename Look>
 APIRET ReadTable(Look&& look) {
+  dos::HostWatchScope oneLook;
   Cache& cache = TheCache();
   std::lock_guard guard(cache.mutex);
   if (APIRET rc = LoadTable(cache)) return rc;
@@ -795,6 +799,7 @@ APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle) {
 
 APIRET QueryPathHandle(const dos::ResolvedPath& path, USHORT& handle) {
   if (!path.exists) return ERROR_FILE_NOT_FOUND;
+  dos::HostWatchScope oneLook;
   std::lock_guard guard(TheCache().mutex);  // found or added in one go
   APIRET rc = ReadTable([&](const Table& table) {
     handle = Walk(table, path.drive, path.components);
