@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -82,15 +83,24 @@ StateCache& Cache() {
 }
 }  // namespace
 
+// Whether the process's prefix is still `known`, without building a path
+// while OS2_PREFIX names it.
+static bool SamePrefix(const fs::path& known) {
+  const char* named = std::getenv("OS2_PREFIX");
+  if (named && *named) return known.native() == named;
+  return known.native() == PrefixDirectory().native();
+}
+
 std::shared_ptr<const SystemState> SharedSystemState() {
-  fs::path prefix = PrefixDirectory();
   StateCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
-  if (!cache.watch || cache.prefix != prefix) {
-    cache.watch = std::make_unique<HostFileWatch>(SystemStatePath(prefix));
+  if (!cache.watch || !SamePrefix(cache.prefix)) {
+    cache.prefix = PrefixDirectory();
+    cache.watch = std::make_unique<HostFileWatch>(SystemStatePath(cache.prefix));
     cache.valid = false;
   }
   if (!cache.watch->TakeChanged() && cache.valid) return cache.state;
+  const fs::path prefix = cache.prefix;
   struct stat info {};
   bool present = ::stat(SystemStatePath(prefix).c_str(), &info) == 0;
   if (cache.valid && present && info.st_ino == cache.inode && info.st_mtim.tv_sec == cache.modified.tv_sec &&

@@ -151,7 +151,7 @@ ERRORID SharedProfile::EnsureLoaded() {
 }
 
 bool SharedProfile::FileMayHaveChanged() {
-  if (!watch_ || watch_->File() != where_.host) {
+  if (!watch_ || watch_->File().native() != where_.host.native()) {
     // A network drive raises no event for a change made by another station.
     const bool local = !where_.driveConfig || !where_.driveConfig->remote;
     watch_ = std::make_unique<dos::HostFileWatch>(where_.host, local);

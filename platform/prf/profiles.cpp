@@ -29,8 +29,7 @@ struct Target {
 };
 
 struct RunningSlot {
-  std::filesystem::path prefix;
-  std::string os2Path;
+  std::shared_ptr<const os2::dos::SystemState> state;  // the state it was found for
   std::shared_ptr<SharedProfile> profile;
 };
 
@@ -68,22 +67,21 @@ BOOL Missing() {
 
 // The running user (or system) profile of this process's prefix.
 ERRORID RunningProfile(bool user, std::shared_ptr<SharedProfile>& out) {
-  const auto state = os2::dos::SharedSystemState();
+  auto state = os2::dos::SharedSystemState();
   const std::string& path = user ? state->userProfile : state->systemProfile;
   if (path.empty()) return PMERR_INVALID_INI_FILE_HANDLE;
-  std::filesystem::path prefix = os2::dos::PrefixDirectory();
   HandleTable& table = Handles();
   {
     std::lock_guard lock(table.mutex);
     RunningSlot& slot = table.running[user ? 0 : 1];
-    if (slot.profile && slot.prefix == prefix && slot.os2Path == path) {
+    if (slot.profile && slot.state == state) {  // neither the pair nor the prefix changed
       out = slot.profile;
       return PMERR_OK;
     }
   }
   if (ERRORID error = os2::prf::ProfileForPath(path, out)) return error;
   std::lock_guard lock(table.mutex);
-  table.running[user ? 0 : 1] = RunningSlot{prefix, path, out};
+  table.running[user ? 0 : 1] = RunningSlot{std::move(state), out};
   return PMERR_OK;
 }
 

@@ -276,18 +276,24 @@ void UpdateBlocks(Table& table, USHORT stamp, std::vector<bool>& changed) {
 
 // ---- the profile ----
 
-// The running system profile, and where its host file lies.
+// The running system profile of this process's system.
 struct SystemProfile {
   fs::path prefix;
   std::string os2Path;
-  fs::path host;
 };
 
-APIRET RunningSystemProfile(SystemProfile& out) {
-  const auto state = dos::SharedSystemState();
-  if (state->systemProfile.empty()) return ERROR_INVALID_FUNCTION;
-  out.prefix = dos::PrefixDirectory();
-  out.os2Path = state->systemProfile;
+// The running system profile, worked out again only when the system state
+// changed (the caller holds the cache's mutex, which guards the copy).
+APIRET RunningSystemProfile(const SystemProfile*& out) {
+  static std::shared_ptr<const dos::SystemState> seen;
+  static SystemProfile running;
+  auto state = dos::SharedSystemState();
+  if (state != seen) {
+    running = SystemProfile{dos::PrefixDirectory(), state->systemProfile};
+    seen = std::move(state);
+  }
+  if (running.os2Path.empty()) return ERROR_INVALID_FUNCTION;
+  out = &running;
   return NO_ERROR;
 }
 
@@ -597,7 +603,7 @@ void RemoveHandles(Table& table, const std::unordered_set<USHORT>& gone) {
 constexpr auto kWriteBehindDelay = std::chrono::milliseconds(30);
 
 bool SameProfile(const SystemProfile& a, const SystemProfile& b) {
-  return a.prefix == b.prefix && a.os2Path == b.os2Path;
+  return a.prefix.native() == b.prefix.native() && a.os2Path == b.os2Path;
 }
 
 // This process's changes of the table not yet on disk, and the lock that
@@ -691,8 +697,8 @@ class TableWriteBehind final : public os2::prf::DeferredWriter {
       Release();
       return true;
     }
-    SystemProfile running;
-    if (RunningSystemProfile(running) == NO_ERROR && SameProfile(running, profile_)) {
+    const SystemProfile* running = nullptr;
+    if (RunningSystemProfile(running) == NO_ERROR && SameProfile(*running, profile_)) {
       failed_ = true;  // kept, with the lock, and tried again
       return false;
     }
@@ -744,12 +750,12 @@ APIRET Assign(Table& table, std::span<const dos::ResolvedPath> paths, std::span<
 // The current table into cache.table (cache.mutex held): the one held for
 // a write-behind, else the stored one, reread when it changed.
 APIRET LoadTable(Cache& cache) {
-  SystemProfile profile;
+  const SystemProfile* profile = nullptr;
   if (APIRET rc = RunningSystemProfile(profile)) return rc;
   TableWriteBehind& behind = WriteBehind();
-  if (behind.HoldsFor(profile)) return NO_ERROR;
+  if (behind.HoldsFor(*profile)) return NO_ERROR;
   if (behind.Held()) behind.Flush();  // held for a profile no longer running
-  return ReadStoredTable(cache, profile, !behind.Held());
+  return ReadStoredTable(cache, *profile, !behind.Held());
 }
 
 // Runs `change` on the current table, in place, under the cross-process
@@ -759,13 +765,13 @@ template <typename Change>
 APIRET ChangeTable(Change&& change) {
   Cache& cache = TheCache();
   std::lock_guard guard(cache.mutex);
-  SystemProfile profile;
+  const SystemProfile* profile = nullptr;
   if (APIRET rc = RunningSystemProfile(profile)) return rc;
   TableWriteBehind& behind = WriteBehind();
   bool fresh = false;
-  if (APIRET rc = behind.Hold(profile, fresh)) return rc;
+  if (APIRET rc = behind.Hold(*profile, fresh)) return rc;
   if (fresh) {
-    if (APIRET rc = ReadStoredTable(cache, profile, false)) {
+    if (APIRET rc = ReadStoredTable(cache, *profile, false)) {
       behind.Unchanged();
       return rc;
     }

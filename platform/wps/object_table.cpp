@@ -41,7 +41,7 @@ void DropAll(Table& table) {
 void CheckRunningPair(Table& table) {
   const auto state = dos::SharedSystemState();
   std::filesystem::path prefix = dos::PrefixDirectory();
-  if (prefix == table.prefix && state->userProfile == table.userProfile && state->systemProfile == table.systemProfile)
+  if (prefix.native() == table.prefix.native() && state->userProfile == table.userProfile && state->systemProfile == table.systemProfile)
     return;
   DropAll(table);
   table.prefix = prefix;
