@@ -600,7 +600,7 @@ void RemoveHandles(Table& table, const std::unordered_set<USHORT>& gone) {
 // profile instead of one per handle, and another process that wants to
 // change the table waits at most this long (and one write-back) for the
 // lock. Lookups in other processes see the change once it is written.
-constexpr auto kWriteBehindDelay = std::chrono::milliseconds(30);
+constexpr auto kWriteBehindDelay = std::chrono::milliseconds(50);
 
 bool SameProfile(const SystemProfile& a, const SystemProfile& b) {
   return a.prefix.native() == b.prefix.native() && a.os2Path == b.os2Path;

@@ -37,7 +37,7 @@
 // Write-behind: rewriting and flushing the whole system profile (hundreds of
 // KB) for every new handle would cost hundreds of times the stat the lookup
 // needs. So the process that changes the table keeps the lock and the
-// changed table in memory for up to 30 ms after its first change, and then
+// changed table in memory for up to 50 ms after its first change, and then
 // writes every changed block in one write-back (atomic replace, one flush)
 // and releases the lock (prf/write_behind.h has the rules: what this
 // process reads of the table sees the changes at once; any write-back of a

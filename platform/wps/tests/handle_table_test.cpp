@@ -275,22 +275,31 @@ TEST_F(HandleTableTest, AChangeByAnotherProcessIsSeen) {
 TEST_F(HandleTableTest, TwoProcessesAssigningAtOnceGetDistinctHandles) {
   for (const char* tag : {"first", "second"})
     for (int i = 0; i < 200; ++i) MakeDir(std::string("Race/") + tag + "." + std::to_string(i));
-  pid_t first = Spawn({"assign", "C:\\Race", "first", "200"}, prefix.dir() / "first.out");
-  pid_t second = Spawn({"assign", "C:\\Race", "second", "200"}, prefix.dir() / "second.out");
+  // Each also waits until it sees the other's last handle.
+  pid_t first = Spawn({"assign", "C:\\Race", "first", "200", "second"}, prefix.dir() / "first.out");
+  pid_t second = Spawn({"assign", "C:\\Race", "second", "200", "first"}, prefix.dir() / "second.out");
   ASSERT_EQ(Wait(first), 0);
   ASSERT_EQ(Wait(second), 0);
 
   std::set<USHORT> given;
+  std::map<std::string, unsigned> byPath, seen;
   for (const char* name : {"first.out", "second.out"}) {
     std::istringstream lines(prefix.ReadHostFile(name));
-    std::string path;
+    std::string word, path;
     unsigned handle = 0;
-    while (lines >> path >> handle) {
+    while (lines >> word) {
+      bool other = word == "seen";
+      if (other) lines >> word;
+      lines >> handle;
+      (other ? seen : byPath)[word] = handle;
+      if (other) continue;
       given.insert(static_cast<USHORT>(handle));
-      EXPECT_EQ(PathOf(static_cast<USHORT>(handle)), path);  // what the table says now
+      EXPECT_EQ(PathOf(static_cast<USHORT>(handle)), word);  // what the table says now
     }
   }
   EXPECT_EQ(given.size(), 400u);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& [path, handle] : seen) EXPECT_EQ(handle, byPath[path]) << path;
   std::vector<HandleEntry> entries;
   ASSERT_EQ(ListHandles(entries), NO_ERROR);
   EXPECT_EQ(entries.size(), 402u);  // C:, Race and the 400
