@@ -353,11 +353,15 @@ class TableLock {
     dos::ResolvedPath where;
     if (dos::ResolvePath(systemProfile, where) != NO_ERROR || dos::CheckWritable(where) != NO_ERROR)
       return ERROR_WRITE_FAULT;
+    limited_ = where.driveConfig->capacity != 0;
     return lock_.Take(where.host, "handles");
   }
+  // The drive has a capacity beyond which writes fail (a test's fault).
+  bool Limited() const { return limited_; }
 
  private:
   dos::SideFileLock lock_;
+  bool limited_ = false;
 };
 
 // Waits (a while at most) until no other process holds the table's lock,
@@ -525,7 +529,8 @@ PlannedRecords PlanRecords(const Table& table, std::span<const dos::ResolvedPath
   PlannedRecords planned;
   std::unordered_set<std::string> added;  // upper-case paths of the records to add
   auto add = [&](const std::string& key, std::size_t nameLength, bool drive) {
-    if (!added.insert(key).second) return;
+    // The records one path lacks are all different: only a batch repeats.
+    if (paths.size() > 1 && !added.insert(key).second) return;
     ++planned.count;
     planned.bytes += (nameLength + kRecordFixed) * (drive ? 2 : 1);  // a new drive also gets its DRIV
   };
@@ -652,7 +657,7 @@ class TableWriteBehind final : public os2::prf::DeferredWriter {
   // Room on the drive for `bytes` more of the table (beyond what waits
   // already): a change the write-back could not store is refused now.
   APIRET Reserve(std::size_t bytes) {
-    if (bytes == 0) return NO_ERROR;
+    if (bytes == 0 || !lock_->Limited()) return NO_ERROR;
     if (!os2::prf::PrfCheckRoom(hini_, static_cast<ULONG>(reserved_ + bytes))) return ERROR_WRITE_FAULT;
     reserved_ += bytes;
     return NO_ERROR;
