@@ -182,14 +182,16 @@ ERRORID SharedProfile::Reopen() {
   return EnsureLoaded();
 }
 
-// A value set again while its earlier value still waits replaces that one
-// in the log, when none of the last few waiting changes touched the entry
-// since (replayed, both logs give the same file: the entry keeps its place).
-// So a writer that rewrites a few large values many times between two
-// write-backs keeps a log of a few entries, not one per write.
+// A large value set again while its earlier value still waits replaces
+// that one in the log, when none of the last few waiting changes touched
+// the entry since (replayed, both logs give the same file: the entry keeps
+// its place). So a writer that rewrites a few large values many times
+// between two write-backs (the handle table's blocks) keeps a log of a few
+// entries, not one per write; a copy of many small values looks for none.
 static bool ReplaceWaitingValue(std::vector<ProfileChange>& pending, ProfileChange& change) {
   constexpr std::size_t kLooked = 16;
-  if (change.kind != ProfileChange::Kind::Set) return false;
+  constexpr std::size_t kLargeValue = 4096;
+  if (change.kind != ProfileChange::Kind::Set || change.value.size() < kLargeValue) return false;
   std::size_t looked = 0;
   for (auto it = pending.rbegin(); it != pending.rend() && looked < kLooked; ++it, ++looked) {
     if (it->app != change.app) continue;

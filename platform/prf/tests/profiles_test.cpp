@@ -238,7 +238,8 @@ TEST_F(PrfTest, ValuesSetAgainWhileBatchedKeepTheirPlaceInTheMerge) {
   PrfWriteProfileString(hini, "App", "first", "1");
   PrfWriteProfileString(hini, "App", "second", "2");
   PrfWriteProfileString(hini, "App", "third", "3");
-  for (const char* value : {"4", "5", "6"}) PrfWriteProfileString(hini, "App", "first", value);
+  const std::string large(5000, 'x');  // large values replace their waiting copy
+  for (const char* value : {"4", "5", "6"}) PrfWriteProfileString(hini, "App", "first", (large + value).c_str());
   PrfWriteProfileData(hini, "App", "second", nullptr, 0);
   PrfWriteProfileString(hini, "App", "second", "7");
   IniFile theirs;
@@ -250,7 +251,7 @@ TEST_F(PrfTest, ValuesSetAgainWhileBatchedKeepTheirPlaceInTheMerge) {
   hini = PrfOpenProfile(0, "C:\\again.ini");
   EXPECT_EQ(Get(hini, nullptr, nullptr), List({"Theirs", "App"}));
   EXPECT_EQ(Get(hini, "App", nullptr), List({"first", "third", "second"}));
-  EXPECT_EQ(Get(hini, "App", "first"), Str("6"));
+  EXPECT_EQ(Get(hini, "App", "first"), Str((large + "6").c_str()));
   EXPECT_EQ(Get(hini, "App", "second"), Str("7"));
   PrfCloseProfile(hini);
 }
