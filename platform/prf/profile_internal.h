@@ -20,10 +20,13 @@
 //    lose each other's keys; for the same key the last write-back wins.
 //  - A writer may hold its changes back for a moment (write-behind, for
 //    the shell's handle table): write_behind.h says when they are written.
-//  - Reads through -1, -2 or 0 stat the file first and reload it when
+//  - Reads through -1, -2 or 0 check the file first and reload it when
 //    another process replaced it (unless changes of this process are still
-//    waiting). Reads through an opened handle are served from memory until
-//    it is closed: a program sees its own profile as it left it.
+//    waiting): an inotify watch on its folder tells whether it may have
+//    changed, and only then is it stat'ed (every time on a network drive,
+//    whose remote changes raise no event; dos/host_watch.h). Reads through
+//    an opened handle are served from memory until it is closed: a program
+//    sees its own profile as it left it.
 #pragma once
 
 #include <cstdint>

@@ -51,11 +51,18 @@
 // Handles given but not yet written are never given again elsewhere: the
 // lock is released only after the write.
 //
+// A change the drive could not store later is refused at once: a
+// write-protected drive or read-only profile when the lock is taken, the
+// drive's capacity fault for each new record (ERROR_WRITE_FAULT, the cause
+// for TakeProfileWriteError). When a write-back still fails (the host disk
+// full), the changes and the lock stay and the write is tried again after
+// a pause (other processes that want to change the table wait meanwhile);
+// further changes here fail with ERROR_WRITE_FAULT until it succeeds.
+//
 // Lookups that change nothing use a copy cached per process, kept while the
-// profile layer's generation of the system profile is unchanged. When a
-// write-back fails (disk full), the changes and the lock stay and the write
-// is tried again after a pause; further changes fail with ERROR_WRITE_FAULT
-// until it succeeds.
+// profile layer's generation of the system profile is unchanged (the
+// profile layer learns of a replaced file through an inotify watch, so an
+// unchanged one costs no stat).
 //
 // Every call returns NO_ERROR or an OS/2 code: the path's own error from
 // the drive layer (2, 3, 15, 21, 123, 206 ...), ERROR_FILE_NOT_FOUND for a
