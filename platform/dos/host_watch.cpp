@@ -88,7 +88,7 @@ void Note(Watches& watches, const inotify_event& event) {
 
 // Takes every queued event (watches.mutex held).
 void Drain(Watches& watches) {
-  alignas(inotify_event) char buffer[16 * 1024];
+  alignas(inotify_event) char buffer[4096];  // room for a burst; the loop takes the rest
   for (;;) {
     const ssize_t got = ::read(watches.fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
