@@ -1,5 +1,5 @@
 // Handles for 10,000 existing directories asked through WinQueryObject: the
-// first time (each one assigned and written to the running
+// first time (each one assigned, and all of them written to the running
 // system profile) and again (looked up), beside a plain stat of the same
 // directories. The ratios (handle time) / (stat time) are printed at the end.
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include "dos/prefix.h"
 #include "dos/state.h"
 #include "prf/prf.h"
+#include "prf/profile_internal.h"
 #include "wps/handle_table.h"
 #include "wps/winobject_api.h"
 
@@ -95,7 +96,14 @@ void BM_PlainStat(benchmark::State& state) {
   });
 }
 
-void BM_HandlesFirstTime(benchmark::State& state) { Timed(state, firstSeconds, AskAll); }
+// Until the new handles are on disk: the write-behind's last write-back
+// counts too.
+void BM_HandlesFirstTime(benchmark::State& state) {
+  Timed(state, firstSeconds, [](benchmark::State& state) {
+    AskAll(state);
+    os2::prf::FlushAllProfiles();
+  });
+}
 void BM_HandlesAgain(benchmark::State& state) { Timed(state, againSeconds, AskAll); }
 
 }  // namespace

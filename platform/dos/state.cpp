@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "atomic_file.h"
+#include "host_watch.h"
 #include "os2err.h"
 #include "prefix.h"
 
@@ -70,7 +72,10 @@ struct StateCache {
   struct timespec modified {};
   ino_t inode = 0;  // each atomic write is a new file: a new inode even within one mtime tick
   bool valid = false;
-  SystemState state;
+  std::shared_ptr<const SystemState> state;
+  // Told of every change of the state file, so an unchanged one costs no
+  // stat (asked on every call of the shell and the running profiles).
+  std::unique_ptr<HostFileWatch> watch;
 };
 StateCache& Cache() {
   static StateCache cache;
@@ -78,22 +83,40 @@ StateCache& Cache() {
 }
 }  // namespace
 
-SystemState CurrentSystemState() {
-  fs::path prefix = PrefixDirectory();
+// Whether the process's prefix is still `known`, without building a path
+// while OS2_PREFIX names it.
+static bool SamePrefix(const fs::path& known) {
+  const char* named = std::getenv("OS2_PREFIX");
+  if (named && *named) return known.native() == named;
+  return known.native() == PrefixDirectory().native();
+}
+
+std::shared_ptr<const SystemState> SharedSystemState() {
   StateCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
+  if (!cache.watch || !SamePrefix(cache.prefix)) {
+    cache.prefix = PrefixDirectory();
+    cache.watch = std::make_unique<HostFileWatch>(SystemStatePath(cache.prefix));
+    cache.valid = false;
+  }
+  if (!cache.watch->TakeChanged() && cache.valid) return cache.state;
+  const fs::path prefix = cache.prefix;
   struct stat info {};
   bool present = ::stat(SystemStatePath(prefix).c_str(), &info) == 0;
-  if (cache.valid && cache.prefix == prefix && present && info.st_ino == cache.inode &&
-      info.st_mtim.tv_sec == cache.modified.tv_sec && info.st_mtim.tv_nsec == cache.modified.tv_nsec)
+  if (cache.valid && present && info.st_ino == cache.inode && info.st_mtim.tv_sec == cache.modified.tv_sec &&
+      info.st_mtim.tv_nsec == cache.modified.tv_nsec)
     return cache.state;
-  LoadSystemState(prefix, cache.state);
+  auto state = std::make_shared<SystemState>();
+  LoadSystemState(prefix, *state);
+  cache.state = std::move(state);
   cache.prefix = prefix;
   cache.modified = info.st_mtim;
   cache.inode = info.st_ino;
   cache.valid = present;
   return cache.state;
 }
+
+SystemState CurrentSystemState() { return *SharedSystemState(); }
 
 APIRET UpdateSystemState(const SystemState& state) {
   APIRET rc = SaveSystemState(PrefixDirectory(), state);

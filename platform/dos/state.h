@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "os2def.h"
@@ -27,6 +28,10 @@ APIRET SaveSystemState(const std::filesystem::path& prefix, const SystemState& s
 
 // The state of this process's prefix, reread when the file changed on disk.
 SystemState CurrentSystemState();
+// The same without a copy, for callers that ask on every call. The same
+// object while nothing changed (neither the file nor the prefix), so a
+// caller may keep what it worked out from it.
+std::shared_ptr<const SystemState> SharedSystemState();
 APIRET UpdateSystemState(const SystemState& state);
 
 }  // namespace os2::dos

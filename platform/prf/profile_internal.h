@@ -18,10 +18,15 @@
 //    replays this process's logged changes in order on top of it, and
 //    replaces the file atomically. So writers in several processes never
 //    lose each other's keys; for the same key the last write-back wins.
-//  - Reads through -1, -2 or 0 stat the file first and reload it when
+//  - A writer may hold its changes back for a moment (write-behind, for
+//    the shell's handle table): write_behind.h says when they are written.
+//  - Reads through -1, -2 or 0 check the file first and reload it when
 //    another process replaced it (unless changes of this process are still
-//    waiting). Reads through an opened handle are served from memory until
-//    it is closed: a program sees its own profile as it left it.
+//    waiting): an inotify watch on its folder tells whether it may have
+//    changed, and only then is it stat'ed (every time on a network drive,
+//    whose remote changes raise no event; dos/host_watch.h). Reads through
+//    an opened handle are served from memory until it is closed: a program
+//    sees its own profile as it left it.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +45,12 @@ void FlushAllProfiles();
 // file), never the same for two files; 0 when it cannot be read. For
 // caches of values derived from a profile.
 std::uint64_t PrfProfileGeneration(HINI hini);
+// For a writer that holds its changes back (write_behind.h) and must refuse
+// at once what could not be written later: FALSE, with the cause left for
+// TakeProfileWriteError, when the file behind `hini` cannot be written at
+// all (a write-protected drive, a read-only file), or not once it is
+// `moreBytes` larger than it is on disk (the drive's capacity).
+BOOL PrfCheckWritable(HINI hini);
+BOOL PrfCheckRoom(HINI hini, ULONG moreBytes);
 
 }  // namespace os2::prf

@@ -13,6 +13,7 @@
 #include "dos/atomic_file.h"
 #include "dos/companion.h"
 #include "dos/host_files.h"
+#include "dos/host_watch.h"
 #include "dos/side_file_lock.h"
 #include "dos/os2err.h"
 
@@ -149,15 +150,28 @@ ERRORID SharedProfile::EnsureLoaded() {
   return LoadFromDisk();
 }
 
+bool SharedProfile::FileMayHaveChanged() {
+  if (!watch_ || watch_->File().native() != where_.host.native()) {
+    // A network drive raises no event for a change made by another station.
+    const bool local = !where_.driveConfig || !where_.driveConfig->remote;
+    watch_ = std::make_unique<dos::HostFileWatch>(where_.host, local);
+  }
+  return watch_->TakeChanged();
+}
+
 ERRORID SharedProfile::Refresh() {
   if (!loaded_) return EnsureLoaded();
-  if (!pending_.empty() || IdentityOfPath(where_.host) == identity_) return PMERR_OK;
-  if (!IdentityOfPath(where_.host).exists) {
+  if (!pending_.empty() || !FileMayHaveChanged()) return PMERR_OK;
+  const FileIdentity onDisk = IdentityOfPath(where_.host);
+  if (onDisk == identity_) return PMERR_OK;
+  if (!onDisk.exists) {
     // Deleted under us: what we hold is all there is; it is written back
     // with the next change.
     return PMERR_OK;
   }
-  return LoadFromDisk();
+  ERRORID error = LoadFromDisk();
+  if (error) watch_.reset();  // looked at again next time
+  return error;
 }
 
 ERRORID SharedProfile::Reopen() {
@@ -168,10 +182,33 @@ ERRORID SharedProfile::Reopen() {
   return EnsureLoaded();
 }
 
+// A large value set again while its earlier value still waits replaces
+// that one in the log, when none of the last few waiting changes touched
+// the entry since (replayed, both logs give the same file: the entry keeps
+// its place). So a writer that rewrites a few large values many times
+// between two write-backs (the handle table's blocks) keeps a log of a few
+// entries, not one per write; a copy of many small values looks for none.
+static bool ReplaceWaitingValue(std::vector<ProfileChange>& pending, ProfileChange& change) {
+  constexpr std::size_t kLooked = 16;
+  constexpr std::size_t kLargeValue = 4096;
+  if (change.kind != ProfileChange::Kind::Set || change.value.size() < kLargeValue) return false;
+  std::size_t looked = 0;
+  for (auto it = pending.rbegin(); it != pending.rend() && looked < kLooked; ++it, ++looked) {
+    if (it->app != change.app) continue;
+    if (it->kind == ProfileChange::Kind::DeleteApplication) return false;
+    if (it->key != change.key) continue;
+    if (it->kind != ProfileChange::Kind::Set) return false;
+    it->value = std::move(change.value);
+    return true;
+  }
+  return false;
+}
+
 ERRORID SharedProfile::Apply(ProfileChange change, bool writeThrough) {
   if (ERRORID error = EnsureLoaded()) return error;
   Replay(contents_, change);
   NextGeneration();
+  if (!writeThrough && ReplaceWaitingValue(pending_, change)) return PMERR_OK;
   pending_.push_back(std::move(change));
   if (!writeThrough) return PMERR_OK;
   ERRORID error = WriteBack();
@@ -193,6 +230,20 @@ void SharedProfile::DropPending() {
 static bool IsReadOnlyFile(const dos::ResolvedPath& where) {
   ULONG attributes = 0;
   return dos::ReadAttributes(where.host, false, attributes) == NO_ERROR && (attributes & FILE_READONLY);
+}
+
+ERRORID SharedProfile::CheckWritable() {
+  if (APIRET rc = dos::CheckWritable(where_)) return WriteFailed(rc, PMERR_INI_WRITE_FAIL);
+  if (IsReadOnlyFile(where_)) return WriteFailed(ERROR_ACCESS_DENIED, PMERR_INI_PROTECTED);
+  return PMERR_OK;
+}
+
+ERRORID SharedProfile::CheckRoom(std::size_t moreBytes) {
+  if (APIRET rc = dos::CheckWritable(where_)) return WriteFailed(rc, PMERR_INI_WRITE_FAIL);
+  if (!where_.driveConfig || where_.driveConfig->capacity == 0 || moreBytes == 0) return PMERR_OK;
+  if (dos::CheckCapacity(*where_.driveConfig, moreBytes) != NO_ERROR)
+    return WriteFailed(ERROR_DISK_FULL, PMERR_INI_WRITE_FAIL);
+  return PMERR_OK;
 }
 
 ERRORID SharedProfile::WriteBack() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/host_watch.h"
 #include "dos/paths.h"
 #include "ini_file.h"
 #include "pm/pmbase.h"
@@ -65,6 +66,11 @@ class SharedProfile {
   // written back at once (and taken back again when that fails).
   ERRORID Apply(ProfileChange change, bool writeThrough);
   ERRORID WriteBack();
+  // Whether a write-back could be made at all (drive not write-protected,
+  // file not read-only), and with the file `moreBytes` larger than now (the
+  // drive's capacity); failures leave their cause for TakeProfileWriteError.
+  ERRORID CheckWritable();
+  ERRORID CheckRoom(std::size_t moreBytes);
   // Forgets the changes not written back: memory shows the file again.
   void DropPending();
   bool HasPending() const { return !pending_.empty(); }
@@ -76,6 +82,9 @@ class SharedProfile {
  private:
   ERRORID LoadFromDisk();
   ERRORID CreateEmptyFile();
+  // Whether another writer may have replaced the file since the last look
+  // (a stat otherwise, on every read through -1/-2).
+  bool FileMayHaveChanged();
 
   std::mutex mutex_;
   dos::ResolvedPath where_;
@@ -83,6 +92,7 @@ class SharedProfile {
   std::vector<ProfileChange> pending_;
   FileIdentity identity_;
   bool loaded_ = false;
+  std::unique_ptr<dos::HostFileWatch> watch_;
   std::uint64_t generation_ = 0;
   void NextGeneration();
 };

@@ -14,6 +14,7 @@
 #include "profile_internal.h"
 #include "profile_store.h"
 #include "shell_hook.h"
+#include "write_behind.h"
 
 using os2::pm::SetLastError;
 using os2::prf::IniValue;
@@ -28,8 +29,7 @@ struct Target {
 };
 
 struct RunningSlot {
-  std::filesystem::path prefix;
-  std::string os2Path;
+  std::shared_ptr<const os2::dos::SystemState> state;  // the state it was found for
   std::shared_ptr<SharedProfile> profile;
 };
 
@@ -42,6 +42,7 @@ struct HandleTable {
 
   ~HandleTable() { FlushAtExit(); }
   void FlushAtExit() {
+    os2::prf::FlushDeferredWriters();
     for (auto& [handle, profile] : opened) {
       std::lock_guard lock(profile->Mutex());
       profile->WriteBack();
@@ -66,22 +67,21 @@ BOOL Missing() {
 
 // The running user (or system) profile of this process's prefix.
 ERRORID RunningProfile(bool user, std::shared_ptr<SharedProfile>& out) {
-  os2::dos::SystemState state = os2::dos::CurrentSystemState();
-  const std::string& path = user ? state.userProfile : state.systemProfile;
+  auto state = os2::dos::SharedSystemState();
+  const std::string& path = user ? state->userProfile : state->systemProfile;
   if (path.empty()) return PMERR_INVALID_INI_FILE_HANDLE;
-  std::filesystem::path prefix = os2::dos::PrefixDirectory();
   HandleTable& table = Handles();
   {
     std::lock_guard lock(table.mutex);
     RunningSlot& slot = table.running[user ? 0 : 1];
-    if (slot.profile && slot.prefix == prefix && slot.os2Path == path) {
+    if (slot.profile && slot.state == state) {  // neither the pair nor the prefix changed
       out = slot.profile;
       return PMERR_OK;
     }
   }
   if (ERRORID error = os2::prf::ProfileForPath(path, out)) return error;
   std::lock_guard lock(table.mutex);
-  table.running[user ? 0 : 1] = RunningSlot{prefix, path, out};
+  table.running[user ? 0 : 1] = RunningSlot{std::move(state), out};
   return PMERR_OK;
 }
 
@@ -137,6 +137,7 @@ void MergeNameList(std::string& merged, const std::string& list) {
 // could not be read.
 template <typename Use>
 ERRORID Query(HINI hini, PCSZ app, PCSZ key, Use&& use) {
+  os2::prf::ApplyDeferredWriters(app);
   std::vector<Target> targets;
   if (ERRORID error = TargetsOf(hini, targets)) return error;
   std::string list;
@@ -180,6 +181,8 @@ BOOL Write(HINI hini, ProfileChange change) {
   std::vector<Target> targets;
   if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
   Target& target = targets.front();  // handle 0 writes to the user profile
+  // What this write makes durable may name changes still held back.
+  if (target.writeThrough) os2::prf::FlushDeferredWriters();
   std::lock_guard lock(target.profile->Mutex());
   if (ERRORID error = target.profile->Apply(std::move(change), target.writeThrough)) return Fail(error);
   return TRUE;
@@ -226,6 +229,7 @@ void SetShellRestartHook(ShellRestartHook hook) {
 BOOL PrfFlushProfile(HINI hini) {
   std::vector<Target> targets;
   if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
+  FlushDeferredWriters();
   for (Target& target : targets) {
     std::lock_guard lock(target.profile->Mutex());
     if (ERRORID error = target.profile->WriteBack()) return Fail(error);
@@ -242,7 +246,26 @@ std::uint64_t PrfProfileGeneration(HINI hini) {
   return error ? 0 : target.profile->Generation();
 }
 
+// A check of the one profile behind an opened handle, under its lock.
+template <typename Check>
+BOOL CheckOpened(HINI hini, Check&& check) {
+  std::vector<Target> targets;
+  if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
+  std::lock_guard lock(targets.front().profile->Mutex());
+  if (ERRORID error = check(*targets.front().profile)) return Fail(error);
+  return TRUE;
+}
+
+BOOL PrfCheckWritable(HINI hini) {
+  return CheckOpened(hini, [](SharedProfile& profile) { return profile.CheckWritable(); });
+}
+
+BOOL PrfCheckRoom(HINI hini, ULONG moreBytes) {
+  return CheckOpened(hini, [moreBytes](SharedProfile& profile) { return profile.CheckRoom(moreBytes); });
+}
+
 void FlushAllProfiles() {
+  FlushDeferredWriters();
   std::vector<std::shared_ptr<SharedProfile>> profiles;
   {
     std::lock_guard lock(Handles().mutex);
@@ -295,6 +318,7 @@ BOOL PrfCloseProfile(HINI hini) {
     for (auto& [handle, other] : table.opened) lastHandle = lastHandle && other != profile;
   }
   if (!lastHandle) return TRUE;
+  os2::prf::FlushDeferredWriters();
   ERRORID error;
   {
     std::lock_guard lock(profile->Mutex());
@@ -426,6 +450,7 @@ BOOL PrfReset(HAB, const PRFPROFILE* profiles) {
   if (ERRORID error = CheckProfileFile(profiles->pszUserName, user)) return Fail(error);
   if (ERRORID error = CheckProfileFile(profiles->pszSysName, system)) return Fail(error);
   // Changes still waiting on the old pair belong to it.
+  os2::prf::FlushDeferredWriters();
   for (HINI running : {HINI_USERPROFILE, HINI_SYSTEMPROFILE}) {
     std::vector<Target> targets;
     if (TargetsOf(running, targets) != PMERR_OK) continue;

@@ -1,17 +1,22 @@
 #include "handle_table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "dos/host_watch.h"
 #include "dos/os2err.h"
 #include "dos/paths.h"
 #include "dos/prefix.h"
@@ -19,6 +24,7 @@
 #include "dos/state.h"
 #include "prf/prf.h"
 #include "prf/profile_internal.h"
+#include "prf/write_behind.h"
 
 namespace os2::wps {
 namespace {
@@ -57,6 +63,7 @@ struct Table {
   };
   std::vector<Place> appended;
   bool reencode = true;
+  std::size_t edits = 0;  // grows with every change of the records
 
   std::unordered_map<USHORT, Place> places;
   std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
@@ -84,12 +91,14 @@ struct Table {
   }
   void Reindex() {
     reencode = true;
+    ++edits;
     places.clear();
     children.clear();
     for (std::size_t g = 0; g < groups.size(); ++g)
       for (std::size_t i = 0; i < groups[g].nodes.size(); ++i) Index(g, i);
   }
   void Add(std::size_t group, Node node) {
+    ++edits;
     if (group == groups.size()) groups.emplace_back();
     groups[group].nodes.push_back(std::move(node));
     Index(group, groups[group].nodes.size() - 1);
@@ -267,18 +276,24 @@ void UpdateBlocks(Table& table, USHORT stamp, std::vector<bool>& changed) {
 
 // ---- the profile ----
 
-// The running system profile, and where its host file lies.
+// The running system profile of this process's system.
 struct SystemProfile {
   fs::path prefix;
   std::string os2Path;
-  fs::path host;
 };
 
-APIRET RunningSystemProfile(SystemProfile& out) {
-  dos::SystemState state = dos::CurrentSystemState();
-  if (state.systemProfile.empty()) return ERROR_INVALID_FUNCTION;
-  out.prefix = dos::PrefixDirectory();
-  out.os2Path = state.systemProfile;
+// The running system profile, worked out again only when the system state
+// changed (the caller holds the cache's mutex, which guards the copy).
+APIRET RunningSystemProfile(const SystemProfile*& out) {
+  static std::shared_ptr<const dos::SystemState> seen;
+  static SystemProfile running;
+  auto state = dos::SharedSystemState();
+  if (state != seen) {
+    running = SystemProfile{dos::PrefixDirectory(), state->systemProfile};
+    seen = std::move(state);
+  }
+  if (running.os2Path.empty()) return ERROR_INVALID_FUNCTION;
+  out = &running;
   return NO_ERROR;
 }
 
@@ -310,9 +325,14 @@ void ReadActiveApp(Table& table) {
 
 // What this process last read or wrote, reused while the profile layer's
 // generation of the system profile is unchanged (it changes with every
-// write of this process and every reload of a file another one replaced).
+// write of this process and every reload of a file another one replaced),
+// and, while this process holds the table for a write-behind, the one
+// authoritative table.
 struct Cache {
-  std::mutex mutex;  // also orders the changes of this process's threads
+  // Also orders the changes of this process's threads. Recursive: the
+  // profile layer calls the write-behind back from profile calls made
+  // under it.
+  std::recursive_mutex mutex;
   bool valid = false;
   std::uint64_t generation = 0;
   Table table;
@@ -323,14 +343,63 @@ Cache& TheCache() {
   return cache;
 }
 
-// The current table into cache.table (cache.mutex held).
-APIRET LoadTable(Cache& cache) {
+// Exclusive lock on "<system profile host file>:handles", held from a
+// change of the table until it is on disk.
+class TableLock {
+ public:
+  // Fails at once with ERROR_WRITE_FAULT where the profile cannot be
+  // written (a write-protected or missing drive), before anything changes.
+  APIRET Take(const std::string& systemProfile) {
+    dos::ResolvedPath where;
+    if (dos::ResolvePath(systemProfile, where) != NO_ERROR || dos::CheckWritable(where) != NO_ERROR)
+      return ERROR_WRITE_FAULT;
+    limited_ = where.driveConfig->capacity != 0;
+    return lock_.Take(where.host, "handles");
+  }
+  // The drive has a capacity beyond which writes fail (a test's fault).
+  bool Limited() const { return limited_; }
+
+ private:
+  dos::SideFileLock lock_;
+  bool limited_ = false;
+};
+
+// Waits (a while at most) until no other process holds the table's lock,
+// so a table read now holds what a write-behind of another process was
+// about to write.
+void WaitForOtherWriters(const std::string& systemProfile) {
+  dos::ResolvedPath where;
+  if (dos::ResolvePath(systemProfile, where) != NO_ERROR) return;
+  fs::path lockPath = where.host;
+  lockPath += ":handles";
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;  // never held
+  constexpr auto kLongestWait = std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + kLongestWait;
+  for (;;) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) break;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::close(fd);
+}
+
+// The stored table into cache.table, unless the cached one is current
+// (cache.mutex held). `waitForOthers`: first let a write-behind of another
+// process finish, so what is read holds the handles it already gave.
+APIRET ReadStoredTable(Cache& cache, const SystemProfile& profile, bool waitForOthers) {
   // No two profile files share a generation, so a running profile of
   // another file or prefix never matches the cached one.
   std::uint64_t generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
   if (cache.valid && generation != 0 && cache.generation == generation) return NO_ERROR;
-  SystemProfile profile;
-  if (APIRET rc = RunningSystemProfile(profile)) return rc;
+  if (waitForOthers) {
+    WaitForOtherWriters(profile.os2Path);
+    dos::HostWatchScope::LookAgain();
+    generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
+  }
   Table fresh;
   ReadActiveApp(fresh);
   for (std::size_t i = 0;; ++i) {
@@ -345,34 +414,6 @@ APIRET LoadTable(Cache& cache) {
   return NO_ERROR;
 }
 
-// Exclusive lock on "<system profile host file>:handles" for one change.
-class TableLock {
- public:
-  APIRET Take(const std::string& systemProfile) {
-    dos::ResolvedPath where;
-    if (APIRET rc = dos::ResolvePath(systemProfile, where)) return rc;
-    return lock_.Take(where.host, "handles");
-  }
-
- private:
-  dos::SideFileLock lock_;
-};
-
-// A profile opened by path, closed on every path out.
-class OpenedProfile {
- public:
-  explicit OpenedProfile(const std::string& path) : hini_(PrfOpenProfile(0, path.c_str())) {}
-  ~OpenedProfile() {
-    if (hini_) PrfCloseProfile(hini_);
-  }
-  OpenedProfile(const OpenedProfile&) = delete;
-  OpenedProfile& operator=(const OpenedProfile&) = delete;
-  HINI Get() const { return hini_; }
-
- private:
-  HINI hini_;
-};
-
 USHORT NewStamp(const Bytes* oldFirst) {
   static std::mt19937 generator{std::random_device{}()};
   USHORT old = oldFirst && oldFirst->size() >= kHeaderSize ? Get16(*oldFirst, 2) : 0;
@@ -382,30 +423,28 @@ USHORT NewStamp(const Bytes* oldFirst) {
   return stamp;
 }
 
-// Writes the changed blocks of `table` in one write-back of the system
-// profile; table.blocks then holds what was written.
-APIRET WriteTable(const std::string& systemProfile, Table& table) {
+// Writes the changed blocks of `table` through `profile` (a handle opened
+// on the system profile, so they wait in memory for its write-back);
+// table.blocks then holds what was written.
+APIRET WriteBlocks(HINI profile, Table& table) {
   std::string app = table.appNamed ? table.app : kDefaultHandlesApp;
   bool sameApp = table.appNamed;
   std::size_t oldCount = table.blocks.size();
   if (!sameApp) table.reencode = true;  // every block goes to the new application
   std::vector<bool> changed;
   UpdateBlocks(table, NewStamp(table.blocks.empty() ? nullptr : &table.blocks[0]), changed);
-  OpenedProfile profile(systemProfile);
-  if (!profile.Get()) return ERROR_WRITE_FAULT;
   bool ok = true;
   for (std::size_t i = table.blocks.size(); i-- > 0;) {
     if (sameApp && !changed[i]) continue;
-    ok = ok && PrfWriteProfileData(profile.Get(), app.c_str(), BlockKey(i).c_str(), table.blocks[i].data(),
+    ok = ok && PrfWriteProfileData(profile, app.c_str(), BlockKey(i).c_str(), table.blocks[i].data(),
                                    static_cast<ULONG>(table.blocks[i].size()));
   }
   if (sameApp)
     for (std::size_t i = table.blocks.size(); i < oldCount; ++i)
-      ok = ok && PrfWriteProfileData(profile.Get(), app.c_str(), BlockKey(i).c_str(), nullptr, 0);
+      ok = ok && PrfWriteProfileData(profile, app.c_str(), BlockKey(i).c_str(), nullptr, 0);
   if (!table.appNamed)
-    ok = ok && PrfWriteProfileData(profile.Get(), kActiveHandlesApp, kHandlesAppNameKey, app.c_str(),
+    ok = ok && PrfWriteProfileData(profile, kActiveHandlesApp, kHandlesAppNameKey, app.c_str(),
                                    static_cast<ULONG>(app.size() + 1));
-  ok = ok && os2::prf::PrfFlushProfile(profile.Get());
   if (!ok) return ERROR_WRITE_FAULT;
   table.app = app;
   table.appNamed = true;
@@ -418,7 +457,6 @@ APIRET WriteTable(const std::string& systemProfile, Table& table) {
 struct LogicalPath {
   char drive = 0;
   std::vector<std::string> components;
-  std::string RootName() const { return std::string(1, drive) + ":"; }
 };
 
 APIRET SplitPath(std::string_view os2Path, LogicalPath& out) {
@@ -437,9 +475,10 @@ APIRET SplitPath(std::string_view os2Path, LogicalPath& out) {
 }
 
 // The handle of a path in the table, 0 when a component has no record.
-USHORT Walk(const Table& table, const LogicalPath& path) {
-  USHORT handle = table.Child(0, path.RootName());
-  for (const std::string& component : path.components) {
+USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
+  const char root[] = {drive, ':', '\0'};
+  USHORT handle = table.Child(0, root);
+  for (const std::string& component : components) {
     if (!handle) return 0;
     handle = table.Child(handle, component);
   }
@@ -466,8 +505,10 @@ APIRET PathOf(const Table& table, USHORT handle, std::string& path) {
 
 std::size_t GroupOf(const Table& table, USHORT handle) { return table.places.at(handle).group; }
 
+constexpr std::size_t kMaxRecords = 0xFFFF;  // 16-bit handles, 0 never given
+
 APIRET NextHandle(Table& table, USHORT& handle) {
-  if (table.Count() >= 0xFFFF) return ERROR_NOT_ENOUGH_MEMORY;
+  if (table.Count() >= kMaxRecords) return ERROR_NOT_ENOUGH_MEMORY;
   USHORT candidate = table.lastGiven;
   do {
     candidate = static_cast<USHORT>(candidate + 1);
@@ -477,8 +518,43 @@ APIRET NextHandle(Table& table, USHORT& handle) {
   return NO_ERROR;
 }
 
+// The records Assign would add for `paths`, counted before any is added,
+// so that a change that cannot be made adds nothing.
+struct PlannedRecords {
+  std::size_t count = 0;
+  std::size_t bytes = 0;  // as stored
+};
+
+PlannedRecords PlanRecords(const Table& table, std::span<const dos::ResolvedPath> paths) {
+  PlannedRecords planned;
+  std::unordered_set<std::string> added;  // upper-case paths of the records to add
+  auto add = [&](const std::string& key, std::size_t nameLength, bool drive) {
+    // The records one path lacks are all different: only a batch repeats.
+    if (paths.size() > 1 && !added.insert(key).second) return;
+    ++planned.count;
+    planned.bytes += (nameLength + kRecordFixed) * (drive ? 2 : 1);  // a new drive also gets its DRIV
+  };
+  for (const dos::ResolvedPath& path : paths) {
+    const std::string root = std::string(1, path.drive) + ":";
+    USHORT current = table.Child(0, root);
+    std::string key;  // of the first missing record and those below it
+    if (!current) add(key = Table::ChildKey(0, root), root.size(), true);
+    for (const std::string& component : path.components) {
+      if (current) {
+        USHORT child = table.Child(current, component);
+        if (!child) key = Table::ChildKey(current, component);
+        current = child;
+      } else {
+        key += '\\' + dos::UpperName(component);
+      }
+      if (!current) add(key, component.size(), false);
+    }
+  }
+  return planned;
+}
+
 // Adds records for the resolved path and every missing component above it.
-APIRET Assign(Table& table, const dos::ResolvedPath& path, USHORT& handle) {
+APIRET AssignOne(Table& table, const dos::ResolvedPath& path, USHORT& handle) {
   std::string root = std::string(1, path.drive) + ":";
   USHORT current = table.Child(0, root);
   if (!current) {
@@ -522,38 +598,202 @@ void RemoveHandles(Table& table, const std::unordered_set<USHORT>& gone) {
   table.Reindex();
 }
 
+// ---- write-behind ----
+
+// How long a change of the table may wait in this process before it is
+// written. A burst of new handles then costs one rewrite of the system
+// profile instead of one per handle, and another process that wants to
+// change the table waits at most this long (and one write-back) for the
+// lock. Lookups in other processes see the change once it is written.
+constexpr auto kWriteBehindDelay = std::chrono::milliseconds(50);
+
+bool SameProfile(const SystemProfile& a, const SystemProfile& b) {
+  return a.prefix.native() == b.prefix.native() && a.os2Path == b.os2Path;
+}
+
+// This process's changes of the table not yet on disk, and the lock that
+// keeps the other processes' changes out until they are. The profile
+// layer calls it back (write_behind.h); every member runs with the cache's
+// mutex held, so it never writes while a change is half made.
+class TableWriteBehind final : public os2::prf::DeferredWriter {
+ public:
+  // Takes the lock for a change of `profile`'s table (`fresh`: just now,
+  // so the table must be read again under it). A hold on another profile
+  // (the running pair changed) is flushed first.
+  APIRET Hold(const SystemProfile& profile, bool& fresh) {
+    fresh = false;
+    if (lock_ && SameProfile(profile_, profile) && !failed_) return NO_ERROR;
+    // Flushed (or given up) before anything else: a hold on another
+    // profile, or changes that could not be written yet.
+    if (lock_ && !Flush()) return ERROR_WRITE_FAULT;
+    auto lock = std::make_unique<TableLock>();
+    if (APIRET rc = lock->Take(profile.os2Path)) return rc;
+    dos::HostWatchScope::LookAgain();  // what the last holder wrote is read now
+    // Opened now, while the path names this system's file: a flush may
+    // come after the process moved on to another one.
+    hini_ = PrfOpenProfile(0, profile.os2Path.c_str());
+    if (!hini_) return ERROR_WRITE_FAULT;
+    if (!os2::prf::PrfCheckWritable(hini_)) {
+      PrfCloseProfile(hini_);
+      hini_ = 0;
+      return ERROR_WRITE_FAULT;
+    }
+    lock_ = std::move(lock);
+    profile_ = profile;
+    fresh = true;
+    return NO_ERROR;
+  }
+  // Whether the table in the cache is the one of `profile` held here.
+  bool HoldsFor(const SystemProfile& profile) const { return lock_ && SameProfile(profile_, profile); }
+  bool Held() const { return lock_ != nullptr; }
+
+  // After a change under Hold: written within kWriteBehindDelay.
+  void Changed() {
+    unapplied_ = true;
+    if (scheduled_) return;
+    scheduled_ = true;
+    os2::prf::ScheduleFlush(*this, std::chrono::steady_clock::now() + kWriteBehindDelay);
+  }
+  // Room on the drive for `bytes` more of the table (beyond what waits
+  // already): a change the write-back could not store is refused now.
+  APIRET Reserve(std::size_t bytes) {
+    if (bytes == 0 || !lock_->Limited()) return NO_ERROR;
+    if (!os2::prf::PrfCheckRoom(hini_, static_cast<ULONG>(reserved_ + bytes))) return ERROR_WRITE_FAULT;
+    reserved_ += bytes;
+    return NO_ERROR;
+  }
+  // After Hold without a change: a lock taken for nothing is given back.
+  void Unchanged() {
+    if (!unapplied_ && !applied_) Release();
+  }
+
+  bool Covers(const char* app) const override {
+    return !app || std::string_view(app).starts_with(kFallbackHandlesApp) || std::string_view(app) == kActiveHandlesApp;
+  }
+
+  void Apply() override {
+    Cache& cache = TheCache();
+    std::lock_guard guard(cache.mutex);
+    if (!lock_ || !unapplied_) return;
+    if (WriteBlocks(hini_, cache.table) != NO_ERROR) return;  // Flush reports it
+    unapplied_ = false;
+    applied_ = true;
+    // The table in the cache is what the profile now holds.
+    cache.generation = os2::prf::PrfProfileGeneration(hini_);
+    cache.valid = cache.generation != 0;
+  }
+
+  bool Flush() override {
+    Cache& cache = TheCache();
+    std::lock_guard guard(cache.mutex);
+    if (flushing_) return true;  // the profile calls of this flush
+    flushing_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{flushing_};
+    if (!lock_) {
+      Release();
+      return true;
+    }
+    Apply();
+    const bool written = !unapplied_ && (!applied_ || os2::prf::PrfFlushProfile(hini_));
+    if (written) {
+      Release();
+      return true;
+    }
+    const SystemProfile* running = nullptr;
+    if (RunningSystemProfile(running) == NO_ERROR && SameProfile(*running, profile_)) {
+      failed_ = true;  // kept, with the lock, and tried again
+      return false;
+    }
+    // The profile is no longer running here (its system was left): what
+    // could not reach it is given up, as its own write-backs are.
+    cache.valid = false;
+    Release();
+    return true;
+  }
+
+ private:
+  void Release() {
+    if (hini_) PrfCloseProfile(hini_);
+    hini_ = 0;
+    lock_.reset();
+    unapplied_ = applied_ = failed_ = false;
+    reserved_ = 0;
+    if (scheduled_) os2::prf::Unschedule(*this);
+    scheduled_ = false;
+  }
+
+  std::unique_ptr<TableLock> lock_;
+  SystemProfile profile_;
+  HINI hini_ = 0;           // opened on profile_: the blocks wait in it for the write-back
+  bool unapplied_ = false;  // the table changed since its blocks went into the profile
+  bool applied_ = false;    // blocks wait in the profile for its write-back
+  bool scheduled_ = false;
+  bool failed_ = false;     // the last flush could not write
+  std::size_t reserved_ = 0;  // bytes the waiting changes add to the profile
+  bool flushing_ = false;
+};
+
+TableWriteBehind& WriteBehind() {
+  static TableWriteBehind writer;
+  return writer;
+}
+
+// Adds the records of `paths` (handles[i] for paths[i]), once it is sure
+// they fit in the handle space and, when written, on the drive.
+APIRET Assign(Table& table, std::span<const dos::ResolvedPath> paths, std::span<USHORT> handles) {
+  const PlannedRecords planned = PlanRecords(table, paths);
+  if (table.Count() + planned.count > kMaxRecords) return ERROR_NOT_ENOUGH_MEMORY;
+  if (APIRET rc = WriteBehind().Reserve(planned.bytes)) return rc;
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (APIRET rc = AssignOne(table, paths[i], handles[i])) return rc;
+  return NO_ERROR;
+}
+
+// The current table into cache.table (cache.mutex held): the one held for
+// a write-behind, else the stored one, reread when it changed.
+APIRET LoadTable(Cache& cache) {
+  const SystemProfile* profile = nullptr;
+  if (APIRET rc = RunningSystemProfile(profile)) return rc;
+  TableWriteBehind& behind = WriteBehind();
+  if (behind.HoldsFor(*profile)) return NO_ERROR;
+  if (behind.Held()) behind.Flush();  // held for a profile no longer running
+  return ReadStoredTable(cache, *profile, !behind.Held());
+}
+
 // Runs `change` on the current table, in place, under the cross-process
-// lock and writes the result when it reports that something changed. A
-// table left half changed (an error) is read again next time.
+// lock; what it changed is written by the write-behind. A change that
+// fails half way has added records of existing objects only: they stay.
 template <typename Change>
 APIRET ChangeTable(Change&& change) {
   Cache& cache = TheCache();
   std::lock_guard guard(cache.mutex);
-  SystemProfile profile;
+  const SystemProfile* profile = nullptr;
   if (APIRET rc = RunningSystemProfile(profile)) return rc;
-  TableLock lock;
-  if (APIRET rc = lock.Take(profile.os2Path)) return rc;
-  if (APIRET rc = LoadTable(cache)) return rc;
-  Table& work = cache.table;
-  bool changed = false;
-  APIRET rc = change(work, changed);
-  if (rc == NO_ERROR && changed) rc = WriteTable(profile.os2Path, work);
-  if (rc != NO_ERROR) {
-    cache.valid = false;
-    return rc;
+  TableWriteBehind& behind = WriteBehind();
+  bool fresh = false;
+  if (APIRET rc = behind.Hold(*profile, fresh)) return rc;
+  if (fresh) {
+    if (APIRET rc = ReadStoredTable(cache, *profile, false)) {
+      behind.Unchanged();
+      return rc;
+    }
   }
-  if (changed) {
-    // Nothing else changes the table while the lock is held, so what was
-    // written is the table of this generation.
-    cache.generation = os2::prf::PrfProfileGeneration(HINI_SYSTEMPROFILE);
-    cache.valid = cache.generation != 0;
-  }
-  return NO_ERROR;
+  const std::size_t before = cache.table.edits;
+  APIRET rc = change(cache.table);
+  if (cache.table.edits != before)
+    behind.Changed();
+  else
+    behind.Unchanged();
+  return rc;
 }
 
 // Answers from the cached table (reread when it changed).
 template <typename Look>
 APIRET ReadTable(Look&& look) {
+  dos::HostWatchScope oneLook;
   Cache& cache = TheCache();
   std::lock_guard guard(cache.mutex);
   if (APIRET rc = LoadTable(cache)) return rc;
@@ -565,18 +805,19 @@ APIRET ReadTable(Look&& look) {
 APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle) {
   dos::ResolvedPath path;
   if (APIRET rc = ResolveExisting(os2Path, path)) return rc;
-  LogicalPath logical{path.drive, path.components};
+  return QueryPathHandle(path, handle);
+}
+
+APIRET QueryPathHandle(const dos::ResolvedPath& path, USHORT& handle) {
+  if (!path.exists) return ERROR_FILE_NOT_FOUND;
+  dos::HostWatchScope oneLook;
+  std::lock_guard guard(TheCache().mutex);  // found or added in one go
   APIRET rc = ReadTable([&](const Table& table) {
-    handle = Walk(table, logical);
+    handle = Walk(table, path.drive, path.components);
     return NO_ERROR;
   });
   if (rc || handle) return rc;
-  return ChangeTable([&](Table& table, bool& changed) {
-    std::size_t before = table.Count();
-    APIRET rc = Assign(table, path, handle);
-    changed = table.Count() != before;
-    return rc;
-  });
+  return ChangeTable([&](Table& table) { return Assign(table, std::span(&path, 1), std::span(&handle, 1)); });
 }
 
 APIRET QueryPathHandles(std::span<const std::string> paths, std::vector<USHORT>& handles) {
@@ -584,13 +825,7 @@ APIRET QueryPathHandles(std::span<const std::string> paths, std::vector<USHORT>&
   for (std::size_t i = 0; i < paths.size(); ++i)
     if (APIRET rc = ResolveExisting(paths[i], resolved[i])) return rc;
   std::vector<USHORT> found(paths.size());
-  APIRET rc = ChangeTable([&](Table& table, bool& changed) {
-    std::size_t before = table.Count();
-    for (std::size_t i = 0; i < resolved.size(); ++i)
-      if (APIRET rc = Assign(table, resolved[i], found[i])) return rc;
-    changed = table.Count() != before;
-    return NO_ERROR;
-  });
+  APIRET rc = ChangeTable([&](Table& table) { return Assign(table, resolved, found); });
   if (rc == NO_ERROR) handles = std::move(found);
   return rc;
 }
@@ -599,7 +834,7 @@ APIRET FindPathHandle(std::string_view os2Path, USHORT& handle) {
   LogicalPath logical;
   if (APIRET rc = SplitPath(os2Path, logical)) return rc;
   return ReadTable([&](const Table& table) {
-    handle = Walk(table, logical);
+    handle = Walk(table, logical.drive, logical.components);
     return handle ? NO_ERROR : ERROR_FILE_NOT_FOUND;
   });
 }
@@ -611,11 +846,10 @@ APIRET QueryHandlePath(USHORT handle, std::string& os2Path) {
 APIRET ForgetPath(std::string_view os2Path) {
   LogicalPath logical;
   if (APIRET rc = SplitPath(os2Path, logical)) return rc;
-  return ChangeTable([&](Table& table, bool& changed) {
-    USHORT handle = Walk(table, logical);
+  return ChangeTable([&](Table& table) {
+    USHORT handle = Walk(table, logical.drive, logical.components);
     if (!handle) return ERROR_FILE_NOT_FOUND;
     RemoveHandles(table, Subtree(table, handle));
-    changed = true;
     return NO_ERROR;
   });
 }
@@ -628,16 +862,15 @@ APIRET MovePathHandle(std::string_view oldPath, std::string_view newPath) {
   if (from.components.empty() || to.IsRoot()) return ERROR_ACCESS_DENIED;
   dos::ResolvedPath toParent = to;
   toParent.components.pop_back();
-  return ChangeTable([&](Table& table, bool& changed) {
-    USHORT moved = Walk(table, from);
+  return ChangeTable([&](Table& table) {
+    USHORT moved = Walk(table, from.drive, from.components);
     if (!moved) return ERROR_FILE_NOT_FOUND;
     USHORT parent = 0;
-    if (APIRET rc = Assign(table, toParent, parent)) return rc;
+    if (APIRET rc = Assign(table, std::span(&toParent, 1), std::span(&parent, 1))) return rc;
     std::unordered_set<USHORT> subtree = Subtree(table, moved);
     if (subtree.count(parent)) return ERROR_ACCESS_DENIED;  // into itself
     USHORT stale = table.Child(parent, to.components.back());
     if (stale && stale != moved && Subtree(table, stale).count(moved)) return ERROR_ACCESS_DENIED;
-    changed = true;
     if (stale && stale != moved) {
       RemoveHandles(table, Subtree(table, stale));
       subtree = Subtree(table, moved);

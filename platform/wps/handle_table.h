@@ -28,16 +28,41 @@
 // case, as paths do; a record whose handle repeats an earlier one is
 // ignored, as OS/2's readers take the first.
 //
-// Several processes share the running system profile. Every change holds an
+// Several processes share the running system profile. A change holds an
 // open-file-description lock on "<system profile host file>:handles" (a name
-// no OS/2 program can see), rereads the table, changes it and writes every
-// changed block in one write-back of the profile before releasing the lock,
-// so no process loses another's records and a reader in another process sees
-// the old table or the new one. Lookups that change nothing use a copy
-// cached per process, kept while BLOCK1 reads the same (its stamp changes
-// with every write of this layer; a foreign writer must change BLOCK1 too).
-// When a write-back fails, its blocks stay waiting in the profile layer of
-// this process (written with the next write-back of that profile).
+// no OS/2 program can see) from before it rereads the table until the table
+// is on disk, so no two processes ever give one handle to two paths or two
+// handles to one path, and none loses another's records.
+//
+// Write-behind: rewriting and flushing the whole system profile (hundreds of
+// KB) for every new handle would cost hundreds of times the stat the lookup
+// needs. So the process that changes the table keeps the lock and the
+// changed table in memory for up to 50 ms after its first change, and then
+// writes every changed block in one write-back (atomic replace, one flush)
+// and releases the lock (prf/write_behind.h has the rules: what this
+// process reads of the table sees the changes at once; any write-back of a
+// profile by this process, PrfFlushProfile, PrfReset and a normal end of the
+// process write them first, so nothing durable can name a handle the table
+// on disk lacks). Another process that wants to change the table waits for
+// the lock meanwhile; one that reads the table anew waits (2 s at most) for
+// a held lock, so it reads the handles already given. A process killed
+// (kill -9) in that window loses the handles it gave in it, as if it had
+// died just before asking; the profile on disk stays the valid old one.
+// Handles given but not yet written are never given again elsewhere: the
+// lock is released only after the write.
+//
+// A change the drive could not store later is refused at once: a
+// write-protected drive or read-only profile when the lock is taken, the
+// drive's capacity fault for each new record (ERROR_WRITE_FAULT, the cause
+// for TakeProfileWriteError). When a write-back still fails (the host disk
+// full), the changes and the lock stay and the write is tried again after
+// a pause (other processes that want to change the table wait meanwhile);
+// further changes here fail with ERROR_WRITE_FAULT until it succeeds.
+//
+// Lookups that change nothing use a copy cached per process, kept while the
+// profile layer's generation of the system profile is unchanged (the
+// profile layer learns of a replaced file through an inotify watch, so an
+// unchanged one costs no stat).
 //
 // Every call returns NO_ERROR or an OS/2 code: the path's own error from
 // the drive layer (2, 3, 15, 21, 123, 206 ...), ERROR_FILE_NOT_FOUND for a
@@ -54,6 +79,7 @@
 #include <vector>
 
 #include "dos/os2def.h"
+#include "dos/paths.h"
 
 namespace os2::wps {
 
@@ -81,6 +107,9 @@ struct HandleEntry {
 // finds); records are added for it and every missing component above it,
 // from the root down. Asking again gives the same handle.
 APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle);
+// The same for a path already resolved (so it is not resolved twice);
+// ERROR_FILE_NOT_FOUND when it does not exist.
+APIRET QueryPathHandle(const dos::ResolvedPath& path, USHORT& handle);
 // The same for many paths under one lock and one write (a folder being
 // populated); handles[i] belongs to paths[i]. On an error nothing is added.
 APIRET QueryPathHandles(std::span<const std::string> paths, std::vector<USHORT>& handles);

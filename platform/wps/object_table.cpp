@@ -39,14 +39,14 @@ void DropAll(Table& table) {
 
 // Objects belong to the profiles they were woken from.
 void CheckRunningPair(Table& table) {
-  dos::SystemState state = dos::CurrentSystemState();
+  const auto state = dos::SharedSystemState();
   std::filesystem::path prefix = dos::PrefixDirectory();
-  if (prefix == table.prefix && state.userProfile == table.userProfile && state.systemProfile == table.systemProfile)
+  if (prefix.native() == table.prefix.native() && state->userProfile == table.userProfile && state->systemProfile == table.systemProfile)
     return;
   DropAll(table);
   table.prefix = prefix;
-  table.userProfile = state.userProfile;
-  table.systemProfile = state.systemProfile;
+  table.userProfile = state->userProfile;
+  table.systemProfile = state->systemProfile;
 }
 
 M_WPObject* ClassNamed(const char* name) { return FindShellClass(name); }
@@ -170,8 +170,8 @@ WPObject* Fail(ERRORID error) {
 bool ShellAvailable() {
   auto system = dos::CurrentSystem();
   if (!system || !system->shellRunning) return false;
-  dos::SystemState state = dos::CurrentSystemState();
-  return !state.userProfile.empty() && !state.systemProfile.empty();
+  const auto state = dos::SharedSystemState();
+  return !state->userProfile.empty() && !state->systemProfile.empty();
 }
 
 WPObject* WakeObject(HOBJECT handle) {
@@ -209,7 +209,7 @@ HOBJECT ResolveLocation(std::string_view objectIdOrPath) {
   dos::ResolvedPath where;
   if (dos::ResolvePath(objectIdOrPath, where) != NO_ERROR || !where.exists) return 0;
   USHORT handle = 0;
-  if (QueryPathHandle(where.Os2Path(), handle) != NO_ERROR) return 0;
+  if (QueryPathHandle(where, handle) != NO_ERROR) return 0;
   return FileSystemObjectHandle(handle);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/host_watch.h"
 #include "handle_table.h"
 #include "object_store.h"
 #include "object_table.h"
@@ -88,6 +89,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ locat
 }
 
 HOBJECT WinQueryObject(PCSZ objectIdOrPath) {
+  os2::dos::HostWatchScope oneLook;  // the running pair and profiles checked once for the whole call
   if (!ShellUp()) return 0;
   if (!objectIdOrPath || !*objectIdOrPath) return Failed(PMERR_INVALID_PARAMETER);
   HOBJECT handle = wps::ResolveLocation(objectIdOrPath);

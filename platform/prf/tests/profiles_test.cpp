@@ -230,6 +230,32 @@ TEST_F(PrfTest, BatchedWritesMergeWithWhatAnotherProcessWrote) {
   PrfCloseProfile(hini);
 }
 
+// Set again while batched, a value replaces its waiting copy: merged onto a
+// file another process replaced, each entry keeps the place of its first
+// write, and one deleted and set again comes last.
+TEST_F(PrfTest, ValuesSetAgainWhileBatchedKeepTheirPlaceInTheMerge) {
+  HINI hini = PrfOpenProfile(0, "C:\\again.ini");
+  PrfWriteProfileString(hini, "App", "first", "1");
+  PrfWriteProfileString(hini, "App", "second", "2");
+  PrfWriteProfileString(hini, "App", "third", "3");
+  const std::string large(5000, 'x');  // large values replace their waiting copy
+  for (const char* value : {"4", "5", "6"}) PrfWriteProfileString(hini, "App", "first", (large + value).c_str());
+  PrfWriteProfileData(hini, "App", "second", nullptr, 0);
+  PrfWriteProfileString(hini, "App", "second", "7");
+  IniFile theirs;
+  theirs.Set("Theirs", "k", {std::byte{'t'}});
+  ReplaceOnDisk(Host("again.ini"), theirs);
+
+  ASSERT_TRUE(PrfFlushProfile(hini));
+  PrfCloseProfile(hini);
+  hini = PrfOpenProfile(0, "C:\\again.ini");
+  EXPECT_EQ(Get(hini, nullptr, nullptr), List({"Theirs", "App"}));
+  EXPECT_EQ(Get(hini, "App", nullptr), List({"first", "third", "second"}));
+  EXPECT_EQ(Get(hini, "App", "first"), Str((large + "6").c_str()));
+  EXPECT_EQ(Get(hini, "App", "second"), Str("7"));
+  PrfCloseProfile(hini);
+}
+
 // A closed profile stays parsed for the next open, but only while the file
 // is the one it read: replaced or deleted behind the layer's back, the next
 // open reads it as it is now.

@@ -1,9 +1,14 @@
 // The file-system handle table in the running system profile: the bytes it
 // leaves there, lookups, forgetting, moving, tables of several blocks, and
-// several processes adding records at once.
+// several processes adding records at once, and the write-behind of new
+// records (what reaches the disk when).
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstring>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "dos/os2err.h"
+#include "prf/ini_file.h"
 #include "prf/prf.h"
 #include "test_processes.h"
 #include "test_running_profiles.h"
@@ -46,6 +52,21 @@ class HandleTableTest : public os2::test::RunningProfilesTest {
     std::string path;
     EXPECT_EQ(QueryHandlePath(handle, path), NO_ERROR) << handle;
     return path;
+  }
+
+  // The handle table as the system profile on disk holds it now (not as
+  // this process sees it), by handle; false when the file is no valid
+  // profile.
+  bool TableOnDisk(std::map<USHORT, std::string>& names) const {
+    std::string bytes = prefix.ReadHostFile("drives/C/OS2/OS2SYS.INI");
+    os2::prf::IniFile file;
+    if (!os2::prf::IniFile::Parse(std::as_bytes(std::span(bytes)), file)) return false;
+    names.clear();
+    for (int number = 1;; ++number) {
+      const os2::prf::IniValue* block = file.FindValue(kDefaultHandlesApp, "BLOCK" + std::to_string(number));
+      if (!block) return true;
+      for (const HandleEntry& entry : DecodeHandleBlock(*block, number == 1, nullptr)) names[entry.handle] = entry.name;
+    }
   }
 
   pid_t Spawn(std::vector<std::string> words, const fs::path& output) {
@@ -254,25 +275,108 @@ TEST_F(HandleTableTest, AChangeByAnotherProcessIsSeen) {
 TEST_F(HandleTableTest, TwoProcessesAssigningAtOnceGetDistinctHandles) {
   for (const char* tag : {"first", "second"})
     for (int i = 0; i < 200; ++i) MakeDir(std::string("Race/") + tag + "." + std::to_string(i));
-  pid_t first = Spawn({"assign", "C:\\Race", "first", "200"}, prefix.dir() / "first.out");
-  pid_t second = Spawn({"assign", "C:\\Race", "second", "200"}, prefix.dir() / "second.out");
+  // Each also waits until it sees the other's last handle.
+  pid_t first = Spawn({"assign", "C:\\Race", "first", "200", "second"}, prefix.dir() / "first.out");
+  pid_t second = Spawn({"assign", "C:\\Race", "second", "200", "first"}, prefix.dir() / "second.out");
   ASSERT_EQ(Wait(first), 0);
   ASSERT_EQ(Wait(second), 0);
 
   std::set<USHORT> given;
+  std::map<std::string, unsigned> byPath, seen;
   for (const char* name : {"first.out", "second.out"}) {
     std::istringstream lines(prefix.ReadHostFile(name));
-    std::string path;
+    std::string word, path;
     unsigned handle = 0;
-    while (lines >> path >> handle) {
+    while (lines >> word) {
+      bool other = word == "seen";
+      if (other) lines >> word;
+      lines >> handle;
+      (other ? seen : byPath)[word] = handle;
+      if (other) continue;
       given.insert(static_cast<USHORT>(handle));
-      EXPECT_EQ(PathOf(static_cast<USHORT>(handle)), path);  // what the table says now
+      EXPECT_EQ(PathOf(static_cast<USHORT>(handle)), word);  // what the table says now
     }
   }
   EXPECT_EQ(given.size(), 400u);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& [path, handle] : seen) EXPECT_EQ(handle, byPath[path]) << path;
   std::vector<HandleEntry> entries;
   ASSERT_EQ(ListHandles(entries), NO_ERROR);
   EXPECT_EQ(entries.size(), 402u);  // C:, Race and the 400
+}
+
+// A new handle waits in this process only until something durable could
+// name it: a write of the user profile (which refers to folders by handle)
+// finds it on disk already.
+TEST_F(HandleTableTest, NewHandlesReachTheDiskBeforeAUserProfileWrite) {
+  MakeDir("Early");
+  MakeDir("Pending");
+  Handle("C:\\Early");  // the first change of a process goes out at once
+  USHORT pending = Handle("C:\\Pending");
+  EXPECT_EQ(PathOf(pending), "C:\\Pending");  // this process sees it at once
+  ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_Test", "Names", "the new folder"));
+  std::map<USHORT, std::string> onDisk;
+  ASSERT_TRUE(TableOnDisk(onDisk));
+  EXPECT_EQ(onDisk[pending], "Pending");
+}
+
+// Without any later write, the handles reach the disk shortly after they
+// were given, and when the process ends right after asking.
+TEST_F(HandleTableTest, NewHandlesReachTheDiskSoonAndAtExit) {
+  MakeDir("First");
+  MakeDir("Soon");
+  Handle("C:\\First");
+  USHORT soon = Handle("C:\\Soon");
+  std::map<USHORT, std::string> onDisk;
+  for (int wait = 0; wait < 200 && onDisk[soon].empty(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(TableOnDisk(onDisk));
+  }
+  EXPECT_EQ(onDisk[soon], "Soon");
+
+  for (int i = 0; i < 3; ++i) MakeDir("Exit/x." + std::to_string(i));
+  fs::path output = prefix.dir() / "exit.out";
+  ASSERT_EQ(Wait(Spawn({"assign", "C:\\Exit", "x", "3"}, output)), 0);  // returns from main at once
+  ASSERT_TRUE(TableOnDisk(onDisk));
+  std::istringstream lines(prefix.ReadHostFile("exit.out"));
+  std::string path;
+  unsigned handle = 0;
+  int given = 0;
+  while (lines >> path >> handle) {
+    EXPECT_EQ("C:\\Exit\\" + onDisk[static_cast<USHORT>(handle)], path);
+    ++given;
+  }
+  EXPECT_EQ(given, 3);
+}
+
+// A process killed while it gives handles leaves a valid profile, its lock
+// free, and a table in which no handle and no path is there twice; handles
+// it could not write yet may be lost, never given to two paths.
+TEST_F(HandleTableTest, AProcessKilledWhileGivingHandlesLeavesAValidTable) {
+  constexpr int kDirectories = 400;
+  for (int i = 0; i < kDirectories; ++i) MakeDir("Killed/k." + std::to_string(i));
+  std::mt19937 random(12);
+  for (int round = 0; round < 6; ++round) {
+    pid_t child = Spawn({"assign", "C:\\Killed", "k", std::to_string(kDirectories)}, prefix.dir() / "killed.out");
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+    ::kill(child, SIGKILL);
+    Wait(child);
+
+    std::map<USHORT, std::string> onDisk;
+    ASSERT_TRUE(TableOnDisk(onDisk)) << "round " << round;
+    MakeDir("Survivor" + std::to_string(round));
+    USHORT mine = Handle("C:\\Survivor" + std::to_string(round));  // the lock was given back
+    std::vector<HandleEntry> entries;
+    ASSERT_EQ(ListHandles(entries), NO_ERROR);
+    std::set<USHORT> handles;
+    std::set<std::string> paths;
+    for (const HandleEntry& entry : entries) {
+      EXPECT_TRUE(handles.insert(entry.handle).second) << entry.handle;
+      EXPECT_TRUE(paths.insert(entry.path).second) << entry.path;
+    }
+    EXPECT_EQ(PathOf(mine), "C:\\Survivor" + std::to_string(round));
+  }
 }
 
 }  // namespace
