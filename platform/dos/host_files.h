@@ -89,6 +89,12 @@ std::uint64_t DriveUsedBytes(const DriveConfig& drive);
 // would pass it.
 APIRET CheckCapacity(const DriveConfig& drive, std::uint64_t growth);
 
+// --- Copying data -------------------------------------------------------------
+// Copies `size` bytes from the current position of `in` to that of `out`:
+// copy_file_range (reflinks, server-side copies), else sendfile, else plain
+// reads and writes. A source that got shorter meanwhile ends the copy early.
+APIRET CopyBytes(int in, int out, std::uint64_t size);
+
 // --- Status fields ----------------------------------------------------------------
 // The fields FILESTATUS3/4 and FILEFINDBUF3/4 have in common.
 struct StatusFields {

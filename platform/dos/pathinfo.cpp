@@ -221,6 +221,15 @@ static APIRET HostOfEnumTarget(ULONG refType, const void* file, fs::path& host) 
   return NO_ERROR;
 }
 
+APIRET QueryAllEas(std::string_view path, Bytes& list) {
+  ResolvedPath object;
+  if (APIRET rc = ResolveExisting(path, object)) return rc;
+  ObjectMeta meta;
+  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return rc;
+  list = EncodeFea2List(meta.eas);
+  return NO_ERROR;
+}
+
 }  // namespace os2::dos
 
 // --- The calls ----------------------------------------------------------------------

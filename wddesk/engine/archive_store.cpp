@@ -140,7 +140,10 @@ APIRET ScanDataFiles(WorkplaceSettings& settings) {
   return NO_ERROR;
 }
 
-APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std::string& name) {
+// Takes the next free data file name with `claim`, which makes the file
+// under that name only if it is free.
+template <class Claim>
+static APIRET TakeDataFileName(WorkplaceSettings& settings, std::string& fullPath, std::string& name, Claim claim) {
   const std::string location = Location(settings);
   APIRET rc = NO_ERROR;
   for (LONG attempt = 0; attempt < kMaxDataFileNumber; ++attempt) {
@@ -148,7 +151,7 @@ APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std:
     name = DataFileName(settings.NextDataFileNumber());
     fullPath = JoinPath(location, name);
     settings.SetNextDataFileNumber(settings.NextDataFileNumber() + 1);
-    rc = CreateNewFile(fullPath);
+    rc = claim(fullPath, name);
     if (rc == NO_ERROR) {
       if (LoggingOn(settings)) ReportFormatted(settings, settings.OperationAnchor(), kStrDataFileAllocated, name.c_str());
       return NO_ERROR;
@@ -159,6 +162,17 @@ APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std:
     if (!IsNameTaken(rc)) break;
   }
   return rc;
+}
+
+APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std::string& name) {
+  return TakeDataFileName(settings, fullPath, name,
+                          [](const std::string& path, const std::string&) { return CreateNewFile(path); });
+}
+
+APIRET PublishDataFile(WorkplaceSettings& settings, os2::dos::NewFile& file, std::string& fullPath,
+                       std::string& name) {
+  return TakeDataFileName(settings, fullPath, name,
+                          [&file](const std::string&, const std::string& taken) { return file.Publish(taken); });
 }
 
 void ReleaseDataFile(WorkplaceSettings& settings, std::string_view fullPath, std::string_view name) {
