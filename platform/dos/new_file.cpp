@@ -58,15 +58,15 @@ APIRET NewFile::CopyFrom(std::string_view source, Bytes& eas) {
   if (APIRET rc = TakeShareLocks(in.Get(), ShareMode{.read = true})) return rc;
   struct stat info {};
   if (::fstat(in.Get(), &info) != 0) return LastHostError();
-  ObjectMeta meta;
-  if (APIRET rc = ReadMeta(from.host, false, meta)) return rc;
+  EaSet sourceEas;
+  if (APIRET rc = ReadEas(from.host, sourceEas)) return rc;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (APIRET rc = CheckCapacity(*directory_.driveConfig, size)) return rc;
   if (APIRET rc = Open(info.st_mode & 07777)) return rc;
   if (APIRET rc = CopyBytes(in.Get(), fd_.Get(), size)) return rc;
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (::futimens(fd_.Get(), times) != 0) return LastHostError();
-  eas = EncodeFea2List(meta.eas);
+  eas = EncodeFea2List(sourceEas);
   return NO_ERROR;
 }
 

@@ -224,9 +224,9 @@ static APIRET HostOfEnumTarget(ULONG refType, const void* file, fs::path& host) 
 APIRET QueryAllEas(std::string_view path, Bytes& list) {
   ResolvedPath object;
   if (APIRET rc = ResolveExisting(path, object)) return rc;
-  ObjectMeta meta;
-  if (APIRET rc = ReadMeta(object.host, object.isDirectory, meta)) return rc;
-  list = EncodeFea2List(meta.eas);
+  EaSet eas;
+  if (APIRET rc = ReadEas(object.host, eas)) return rc;
+  list = EncodeFea2List(eas);
   return NO_ERROR;
 }
 

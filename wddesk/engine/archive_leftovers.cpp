@@ -13,8 +13,8 @@
 
 #include "archive_set_format.h"
 #include "archive_store.h"
-#include "directory_listing.h"
 #include "dos/dos.h"
+#include "dos/name_listing.h"
 #include "dos/paths.h"
 #include "path_names.h"
 #include "settings/workplace_settings.h"
@@ -22,7 +22,6 @@
 namespace wddesk {
 namespace {
 
-constexpr ULONG kAnyFile = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
 constexpr std::time_t kOneDay = 24 * 60 * 60;
 constexpr std::time_t kEmptyOwnerGrace = 60;
 
@@ -83,22 +82,27 @@ std::string ReadSetOwner(std::string_view ownerFile) {
 
 namespace {
 
-// The full paths of the files matching a pattern of the location, with
-// their find entries' size and write time.
+// A file of the location: its full path and, for the few kinds whose age
+// or size matters (owner files, control files, scripts), its size and
+// write time.
 struct Listed {
   std::string path;
-  FILEFINDBUF4 entry;
+  FILEFINDBUF4 entry{};
 };
-std::vector<Listed> ListLocation(std::string_view location, std::string_view pattern) {
-  std::vector<Listed> found;
-  DirectoryListing listing(JoinPath(location, pattern), kAnyFile);
-  ListedEntry entry;
-  while (listing.Next(entry)) found.push_back({JoinPath(location, entry.name()), *entry.entry});
-  return found;
+
+// Size and write time from a look at the file itself; false when it is gone.
+bool QueryListed(Listed& listed) {
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(listed.path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return false;
+  listed.entry.cbFile = status.cbFile;
+  listed.entry.fdateLastWrite = status.fdateLastWrite;
+  listed.entry.ftimeLastWrite = status.ftimeLastWrite;
+  return true;
 }
 
-// One listing of the location (a shared folder may hold many thousands of
-// files), sorted by kind.
+// One listing of the location's names (a shared folder may hold many
+// thousands of data files: only the few set files are looked at one by
+// one), sorted by kind.
 struct LocationFiles {
   std::vector<Listed> owners, controls, scripts, dataFiles;
   std::set<std::string> names;  // every name listed, in upper case
@@ -110,16 +114,29 @@ struct LocationFiles {
 
 LocationFiles ListSetFiles(std::string_view location) {
   LocationFiles files;
-  for (Listed& listed : ListLocation(location, "*.*")) {
-    const std::string name = os2::dos::UpperName(listed.path.substr(listed.path.find_last_of('\\') + 1));
+  std::vector<std::string> names;
+  os2::dos::ListFileNames(JoinPath(location, "*.*"), names);
+  for (const std::string& found : names) {
+    const std::string name = os2::dos::UpperName(found);
     files.names.insert(name);
     const std::string_view extension = std::string_view(name).substr(name.find_last_of('.') + 1);
-    if (extension == "$OW") files.owners.push_back(std::move(listed));
-    else if (extension == "CTL") files.controls.push_back(std::move(listed));
-    else if (extension == "CMD") files.scripts.push_back(std::move(listed));
-    else if (extension == "DAT") files.dataFiles.push_back(std::move(listed));
+    Listed listed{JoinPath(location, found)};
+    if (extension == "DAT") {
+      files.dataFiles.push_back(std::move(listed));
+      continue;
+    }
+    std::vector<Listed>* kind = extension == "$OW" ? &files.owners
+                                : extension == "CTL" ? &files.controls
+                                : extension == "CMD" ? &files.scripts
+                                                     : nullptr;
+    if (kind && QueryListed(listed)) kind->push_back(std::move(listed));
   }
   return files;
+}
+
+bool AnyWorkingFile(std::string_view location) {
+  std::vector<std::string> names;
+  return os2::dos::ListFileNames(JoinPath(location, "R*.$CT"), names) != NO_ERROR || !names.empty();
 }
 
 std::string ControlFileOf(std::string_view path) {
@@ -190,7 +207,7 @@ std::optional<std::set<std::string>> NamedDataFiles(const LocationFiles& files) 
 // with none there after the listing, every data file listed belongs to a
 // set whose control file was listed too, or to none.
 void ClearUnnamedDataFiles(std::string_view location, const LocationFiles& files) {
-  if (files.dataFiles.empty() || !ListLocation(location, "R*.$CT").empty()) return;
+  if (files.dataFiles.empty() || AnyWorkingFile(location)) return;
   const std::optional<std::set<std::string>> named = NamedDataFiles(files);
   if (!named) return;
   for (const Listed& data : files.dataFiles) {

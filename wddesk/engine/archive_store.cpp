@@ -10,6 +10,7 @@
 #include "directory_listing.h"
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
+#include "dos/name_listing.h"
 #include "dos/paths.h"
 #include "file_utilities.h"
 #include "path_names.h"
@@ -131,12 +132,13 @@ BOOL LoggingOn(const WorkplaceSettings& settings) {
 }
 
 APIRET ScanDataFiles(WorkplaceSettings& settings) {
-  DirectoryListing listing(JoinPath(Location(settings), "*.DAT"), kAnyFile);
+  // Names only: a shared location may hold many thousands of data files.
+  std::vector<std::string> names;
+  if (APIRET rc = os2::dos::ListFileNames(JoinPath(Location(settings), "*.DAT"), names)) return rc;
+  if (names.empty()) return ERROR_NO_MORE_FILES;
   LONG highest = -1;
-  ListedEntry entry;
-  while (listing.Next(entry)) highest = std::max(highest, DataFileNumberOf(entry.name()));
-  if (listing.RawError() != NO_ERROR && highest < 0) return listing.RawError();
-  if (highest >= 0 && highest + 1 > settings.NextDataFileNumber()) settings.SetNextDataFileNumber(highest + 1);
+  for (const std::string& name : names) highest = std::max(highest, DataFileNumberOf(name));
+  if (highest + 1 > settings.NextDataFileNumber()) settings.SetNextDataFileNumber(highest + 1);
   return NO_ERROR;
 }
 
@@ -190,6 +192,9 @@ static APIRET ReserveSet(WorkplaceSettings& settings, std::string_view location,
   const std::string controlFile = JoinPath(location, ControlFileName(number));
   const std::string ownerFile = OwnerFilePath(controlFile);
   const std::string workingFile = WorkingControlFilePath(controlFile);
+  // A number whose control file is there is taken: no claim needed to
+  // see that (a shared location holds many sets below the first free one).
+  if (PathExists(controlFile)) return ERROR_OPEN_FAILED;
   if (APIRET rc = WriteSetOwner(controlFile)) return rc;
   if (APIRET rc = CreateNewFile(controlFile)) {
     DosDelete(ownerFile);
