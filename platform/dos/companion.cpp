@@ -193,7 +193,11 @@ APIRET WriteAttributes(const fs::path& hostObject, bool isDirectory, ULONG attri
 }
 
 APIRET WriteNewFileAttributes(const fs::path& hostObject, ULONG attributes) {
-  if (APIRET rc = RemoveCompanion(hostObject)) return rc;
+  // Looked for first: an unlink of a missing name waits for the folder's
+  // lock, which the other writers of a busy shared folder hold in turn.
+  struct stat info {};
+  if (::lstat(CompanionOf(hostObject).c_str(), &info) == 0)
+    if (APIRET rc = RemoveCompanion(hostObject)) return rc;
   attributes &= ~FILE_DIRECTORY;
   if (attributes == DefaultAttributes(false)) return NO_ERROR;
   APIRET rc = WriteAttributeWord(hostObject, attributes);

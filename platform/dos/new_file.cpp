@@ -94,7 +94,8 @@ APIRET NewFile::Publish(std::string_view name) {
           ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.Get())).c_str(), AT_FDCWD,
                      target.host.c_str(), AT_SYMLINK_FOLLOW)
           : ::link(temporary_.c_str(), target.host.c_str());
-  if (linked != 0) return errno == EEXIST ? ERROR_OPEN_FAILED : LastHostError();
+  // Taken between the look and the link: by another writer at work now.
+  if (linked != 0) return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
   if (APIRET rc = WriteNewFileAttributes(target.host, attributes_)) {
     ::unlink(target.host.c_str());
     return rc;

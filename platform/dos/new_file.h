@@ -51,8 +51,9 @@ class NewFile {
 
   // Gives the filled file the name `name` in its directory, only if no
   // object of that name (in any case) is there: ERROR_OPEN_FAILED (110)
-  // when it is taken, and the file may try another name. Once published,
-  // the file is the caller's (Discard no longer removes it).
+  // when it is taken, ERROR_FILE_EXISTS (80) when another writer took it
+  // between the look and the link; either way the file may try another
+  // name. Once published, the file is the folder's.
   APIRET Publish(std::string_view name);
 
  private:

@@ -180,14 +180,17 @@ void ClearStalePlaceholders(const LocationFiles& files) {
     if (DayOld(script.entry) && !files.Has(ControlFileOf(script.path))) DosDelete(script.path);
 }
 
-// The data files the listed control files name, read as they are now;
-// none when one of them cannot be read to its end (it may name any).
-std::optional<std::set<std::string>> NamedDataFiles(const LocationFiles& files) {
+// The data files the location's control files name, listed and read as
+// they are now; none when one of them cannot be read to its end (it may
+// name any).
+std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
+  std::vector<std::string> controls;
+  if (os2::dos::ListFileNames(JoinPath(location, "*.CTL"), controls) != NO_ERROR) return std::nullopt;
   std::set<std::string> named;
-  for (const Listed& control : files.controls) {
+  for (const std::string& control : controls) {
     HFILE file = 0;
     ULONG action = 0;
-    const APIRET rc = DosOpen(control.path, &file, &action, 0, FILE_NORMAL,
+    const APIRET rc = DosOpen(JoinPath(location, control), &file, &action, 0, FILE_NORMAL,
                               OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                               OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
     if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted since, with its data files
@@ -205,10 +208,13 @@ std::optional<std::set<std::string>> NamedDataFiles(const LocationFiles& files) 
 
 // A data file is only ever made while its set's working file is there, so
 // with none there after the listing, every data file listed belongs to a
-// set whose control file was listed too, or to none.
+// set whose control file is there now, or to none. (Not only to one whose
+// control file was listed: a listing of a folder that others change may
+// miss a placeholder made during it and still show a data file made after
+// it; that set may have been published since.)
 void ClearUnnamedDataFiles(std::string_view location, const LocationFiles& files) {
   if (files.dataFiles.empty() || AnyWorkingFile(location)) return;
-  const std::optional<std::set<std::string>> named = NamedDataFiles(files);
+  const std::optional<std::set<std::string>> named = NamedDataFiles(location);
   if (!named) return;
   for (const Listed& data : files.dataFiles) {
     if (named->count(os2::dos::UpperName(data.path.substr(data.path.find_last_of('\\') + 1)))) continue;

@@ -1,7 +1,10 @@
 #include "archive_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <list>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -142,6 +145,17 @@ APIRET ScanDataFiles(WorkplaceSettings& settings) {
   return NO_ERROR;
 }
 
+// A name that was free a moment ago and is taken now (ERROR_FILE_EXISTS
+// rather than ERROR_OPEN_FAILED) went to another station allocating the
+// same numbers at the same time. Following it number by number would lose
+// a race for nearly every file to every such station; a jump to a random
+// distance ahead parts them. Numbers jumped over are simply never used.
+static void MoveAwayFromRival(WorkplaceSettings& settings) {
+  static thread_local std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+  constexpr unsigned kMaxJump = 4096;
+  settings.SetNextDataFileNumber(settings.NextDataFileNumber() + static_cast<LONG>(random() % kMaxJump));
+}
+
 // Takes the next free data file name with `claim`, which makes the file
 // under that name only if it is free.
 template <class Claim>
@@ -162,6 +176,7 @@ static APIRET TakeDataFileName(WorkplaceSettings& settings, std::string& fullPat
       ReportFormatted(settings, settings.OperationAnchor(), kStrErrorOpeningDataFile, static_cast<int>(rc),
                       name.c_str());
     if (!IsNameTaken(rc)) break;
+    if (rc == ERROR_FILE_EXISTS) MoveAwayFromRival(settings);
   }
   return rc;
 }
