@@ -296,16 +296,12 @@ APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names)
   std::vector<HostName> entries;
   std::set<std::string> withCompanion;
   ReadHostNames(dir, entries, withCompanion);
-  std::vector<std::pair<std::string, std::string>> sorted;  // key, name
-  for (const HostName& entry : entries) {
+  for (HostName& entry : entries) {
     if (!IsVisibleHostName(entry.name, spec.driveConfig->type)) continue;
-    std::string name = Os2FormOfHostName(entry.name).value_or(entry.name);
-    if (!MatchWildcard(pattern, name) || IsHostDirectory(dir, entry)) continue;
-    sorted.emplace_back(UpperName(name), std::move(name));
+    std::optional<std::string> name = Os2FormOfHostName(entry.name);
+    if (!name || !MatchWildcard(pattern, *name) || IsHostDirectory(dir, entry)) continue;
+    names.push_back(std::move(*name));
   }
-  std::sort(sorted.begin(), sorted.end());
-  names.reserve(sorted.size());
-  for (auto& [key, name] : sorted) names.push_back(std::move(name));
   return NO_ERROR;
 }
 

@@ -14,8 +14,8 @@
 namespace os2::dos {
 
 // The visible names of every file (never a directory) whatever its
-// attribute bits, that `fileSpec` ("C:\ARCHIVE\*.DAT") matches, sorted as
-// DosFindFirst lists them. 0, or the error a search of the same
+// attribute bits, that `fileSpec` ("C:\ARCHIVE\*.DAT") matches, in the
+// host's listing order (unsorted: only names are wanted). 0, or the error a search of the same
 // specification gives (3 for a missing folder, 15, 21 ...); no match is
 // an empty list.
 APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names);

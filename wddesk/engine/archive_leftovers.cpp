@@ -105,7 +105,7 @@ bool QueryListed(Listed& listed) {
 // one), sorted by kind.
 struct LocationFiles {
   std::vector<Listed> owners, controls, scripts, dataFiles;
-  std::set<std::string> names;  // every name listed, in upper case
+  std::set<std::string> names;  // every name listed but the data files', in upper case
 
   bool Has(std::string_view path) const {
     return names.count(os2::dos::UpperName(path.substr(path.find_last_of('\\') + 1))) != 0;
@@ -118,13 +118,13 @@ LocationFiles ListSetFiles(std::string_view location) {
   os2::dos::ListFileNames(JoinPath(location, "*.*"), names);
   for (const std::string& found : names) {
     const std::string name = os2::dos::UpperName(found);
-    files.names.insert(name);
     const std::string_view extension = std::string_view(name).substr(name.find_last_of('.') + 1);
     Listed listed{JoinPath(location, found)};
     if (extension == "DAT") {
       files.dataFiles.push_back(std::move(listed));
       continue;
     }
+    files.names.insert(name);
     std::vector<Listed>* kind = extension == "$OW" ? &files.owners
                                 : extension == "CTL" ? &files.controls
                                 : extension == "CMD" ? &files.scripts
@@ -132,11 +132,6 @@ LocationFiles ListSetFiles(std::string_view location) {
     if (kind && QueryListed(listed)) kind->push_back(std::move(listed));
   }
   return files;
-}
-
-bool AnyWorkingFile(std::string_view location) {
-  std::vector<std::string> names;
-  return os2::dos::ListFileNames(JoinPath(location, "R*.$CT"), names) != NO_ERROR || !names.empty();
 }
 
 std::string ControlFileOf(std::string_view path) {
@@ -181,11 +176,16 @@ void ClearStalePlaceholders(const LocationFiles& files) {
 }
 
 // The data files the location's control files name, listed and read as
-// they are now; none when one of them cannot be read to its end (it may
-// name any).
+// they are now; none when a set is still being written (a working file
+// beside its control file: it may be adding data files) or when a control
+// file cannot be read to its end (it may name any). A working file is only
+// ever there beside its control file (or while its set is being deleted,
+// data files and all), so looking beside each control file finds them all.
 std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
   std::vector<std::string> controls;
   if (os2::dos::ListFileNames(JoinPath(location, "*.CTL"), controls) != NO_ERROR) return std::nullopt;
+  for (const std::string& control : controls)
+    if (PathExists(WorkingControlFilePath(JoinPath(location, control)))) return std::nullopt;
   std::set<std::string> named;
   for (const std::string& control : controls) {
     HFILE file = 0;
@@ -212,8 +212,8 @@ std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
 // control file was listed: a listing of a folder that others change may
 // miss a placeholder made during it and still show a data file made after
 // it; that set may have been published since.)
-void ClearUnnamedDataFiles(std::string_view location, const LocationFiles& files) {
-  if (files.dataFiles.empty() || AnyWorkingFile(location)) return;
+void ClearUnnamedDataFiles(const LocationFiles& files, std::string_view location) {
+  if (files.dataFiles.empty()) return;
   const std::optional<std::set<std::string>> named = NamedDataFiles(location);
   if (!named) return;
   for (const Listed& data : files.dataFiles) {
@@ -259,7 +259,7 @@ void ClearArchiveLeftovers(WorkplaceSettings& settings) {
   const LocationFiles files = ListSetFiles(location);
   ClearOwnSets(files);
   ClearStalePlaceholders(files);
-  ClearUnnamedDataFiles(location, files);
+  ClearUnnamedDataFiles(files, location);
 }
 
 }  // namespace wddesk
