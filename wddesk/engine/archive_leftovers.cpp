@@ -104,7 +104,8 @@ bool QueryListed(Listed& listed) {
 // thousands of data files: only the few set files are looked at one by
 // one), sorted by kind.
 struct LocationFiles {
-  std::vector<Listed> owners, controls, scripts, dataFiles;
+  std::vector<Listed> owners, controls, scripts;
+  std::vector<std::string> dataFiles;  // full paths
   std::set<std::string> names;  // every name listed but the data files', in upper case
 
   bool Has(std::string_view path) const {
@@ -119,11 +120,11 @@ LocationFiles ListSetFiles(std::string_view location) {
   for (const std::string& found : names) {
     const std::string name = os2::dos::UpperName(found);
     const std::string_view extension = std::string_view(name).substr(name.find_last_of('.') + 1);
-    Listed listed{JoinPath(location, found)};
     if (extension == "DAT") {
-      files.dataFiles.push_back(std::move(listed));
+      files.dataFiles.push_back(JoinPath(location, found));
       continue;
     }
+    Listed listed{JoinPath(location, found)};
     files.names.insert(name);
     std::vector<Listed>* kind = extension == "$OW" ? &files.owners
                                 : extension == "CTL" ? &files.controls
@@ -216,11 +217,11 @@ void ClearUnnamedDataFiles(const LocationFiles& files, std::string_view location
   if (files.dataFiles.empty()) return;
   const std::optional<std::set<std::string>> named = NamedDataFiles(location);
   if (!named) return;
-  for (const Listed& data : files.dataFiles) {
-    if (named->count(os2::dos::UpperName(data.path.substr(data.path.find_last_of('\\') + 1)))) continue;
+  for (const std::string& data : files.dataFiles) {
+    if (named->count(os2::dos::UpperName(data.substr(data.find_last_of('\\') + 1)))) continue;
     FILESTATUS3 clear{};
-    DosSetPathInfo(data.path, FIL_STANDARD, &clear, sizeof clear, 0);
-    DosDelete(data.path);
+    DosSetPathInfo(data, FIL_STANDARD, &clear, sizeof clear, 0);
+    DosDelete(data);
   }
 }
 
