@@ -1,5 +1,6 @@
-// What the file calls (files.cpp, find.cpp, fileops.cpp) share on the host
+// What the file calls (files.cpp, find.cpp, fileops.cpp, new_file.cpp) share on the host
 // side: owned descriptors, the sharing-mode locks, the drive capacity fault,
+// copying data between descriptors,
 // the status fields of FILESTATUS/FILEFINDBUF, and the host object behind an
 // open HFILE for the other calls of the layer.
 //
