@@ -2,10 +2,17 @@
 // every file with extended attributes) into an empty archive set, logging
 // off, beside `tar --xattrs -cf` of the same host tree (the drive folder,
 // companions and attribute xattrs included). The "ratio" counter is
-// (backup time) / (tar time); "peak_MB" the backup's peak memory. Beside
+// (backup time) / (tar time); "peak_MB" the backup's peak memory;
+// "layout_s" a plain host program writing the same archive layout (data
+// files, EA files, control file flushed and renamed last), "vs_layout"
+// the backup's time over it. Beside
 // them the 10,000-file backup with logging on against the same backup
 // without ("ratio" = logged / unlogged).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -50,6 +57,53 @@ struct BenchPrefix : TemporaryPrefix {
     return seconds;
   }
 
+  // The same layout written by a plain host program: one numbered data file
+  // per file and per EA block in a flat folder, with the attribute word,
+  // the control file written last, one syncfs before it is renamed into
+  // place. What the layout itself costs on this machine.
+  double LayoutOnce() const {
+    const fs::path out = dir / "layout";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    ::sync();
+    return ElapsedSeconds([&] {
+      std::string records;
+      int number = 0;
+      auto newDataFile = [&] {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08d.DAT", number++);
+        records += std::string("FILE ") + name + "\r\n";
+        return ::open((out / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      };
+      const char word[4] = {0x21, 0, 0, 0};
+      for (const auto& entry : fs::recursive_directory_iterator(Drive() / "Desktop")) {
+        if (entry.path().filename().string().find(':') != std::string::npos || entry.is_directory()) continue;
+        const int in = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        ::fstat(in, &info);
+        const int data = newDataFile();
+        ::copy_file_range(in, nullptr, data, nullptr, static_cast<size_t>(info.st_size), 0);
+        ::fsetxattr(data, "user.os2.attributes", word, sizeof word, 0);
+        ::close(data);
+        ::close(in);
+        const int companion = ::open((entry.path().string() + ":ea").c_str(), O_RDONLY | O_CLOEXEC);
+        if (companion < 0) continue;
+        char block[65536 + 8];
+        const ssize_t got = ::read(companion, block, sizeof block);
+        ::close(companion);
+        const int eas = newDataFile();
+        if (got > 8) (void)!::write(eas, block + 8, static_cast<size_t>(got - 8));
+        ::fsetxattr(eas, "user.os2.attributes", word, sizeof word, 0);
+        ::close(eas);
+      }
+      const int control = ::open((out / "R0000000.$CT").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      (void)!::write(control, records.data(), records.size());
+      ::syncfs(control);
+      ::close(control);
+      fs::rename(out / "R0000000.$CT", out / "R0000000.CTL");
+    });
+  }
+
   double TarOnce() const {
     const fs::path out = dir / "desktop.tar";
     fs::remove(out);
@@ -61,6 +115,10 @@ void BM_BackupDesktop(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   BenchPrefix& prefix = PrefixFor<BenchPrefix>(files);
   MeasureAgainstTool(state, files, [&] { return prefix.BackupOnce(); }, [&] { return prefix.TarOnce(); });
+  const double backup = state.counters["ratio"] * state.counters["tool_s"];
+  const double layout = prefix.LayoutOnce();
+  state.counters["layout_s"] = layout;
+  state.counters["vs_layout"] = backup / layout;
 }
 // One round: a backup of this size takes seconds, and the tar rounds run inside it.
 BENCHMARK(BM_BackupDesktop)

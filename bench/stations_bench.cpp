@@ -1,5 +1,6 @@
 // Many stations on one archive folder: a backup of a generated desktop
-// (1,000 files) into a folder that already holds 100,000 entries while 8
+// (1,000 files) into a folder that already holds 100,000 entries (100
+// finished sets) while 8
 // other stations (processes) back up into it too, beside the same backup
 // alone into an empty folder. The "ratio" counter is (crowded time) /
 // (alone time). Afterwards every set whose control file is in place must
@@ -52,13 +53,22 @@ struct BenchPrefix : TemporaryPrefix {
     fs::create_directory(Host("ARCHIVE"));
   }
 
-  // Entries other backups left: data files and a control file per 1,000.
+  // What other backups left: finished sets of 999 data files each, every
+  // data file named in its set's control file (a folder of data files no
+  // set names would be cleared as leftovers by the first station done).
   void FillArchive() const {
     EmptyArchive();
-    for (int i = 0; i < kEntriesThere; ++i) {
-      const bool control = i % 1000 == 999;
-      const std::string name = control ? wddesk::ControlFileName(i / 1000) : wddesk::DataFileName(i);
-      std::ofstream(Host("ARCHIVE") / name) << (control ? "" : "data");
+    const fs::path archive = Host("ARCHIVE");
+    for (int set = 0; set < kEntriesThere / 1000; ++set) {
+      std::string records = wddesk::DesktopHeaderLine("C:\\OLD") + wddesk::UserProfileHeaderLine("") +
+                            wddesk::SystemProfileHeaderLine("") + wddesk::ConfigSysHeaderLine('C');
+      for (int i = set * 1000; i < set * 1000 + 999; ++i) {
+        const std::string name = wddesk::DataFileName(i);
+        std::ofstream(archive / name) << "data";
+        records += wddesk::FileRecord(FILE_ARCHIVED, 4, name, "C:\\OLD\\F" + std::to_string(i), 0);
+      }
+      std::ofstream(archive / wddesk::RestoreScriptFileName(set)) << "EXIT\r\n";
+      std::ofstream(archive / wddesk::ControlFileName(set), std::ios::binary) << records;
     }
   }
 

@@ -45,9 +45,15 @@ static bool ProcessIsGone(std::string_view digits) {
   return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+static bool IsDeadTemporary(std::string_view name, std::string_view prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string_view rest = name.substr(prefix.size());
+  return ProcessIsGone(rest.substr(0, rest.find('.')));
+}
+
 // Removes the temporaries of `target` that processes of this host no longer
 // running left; once per target and process, so writes stay cheap.
-static void RemoveDeadTemporaries(const fs::path& target) {
+static void RemoveDeadTemporariesOf(const fs::path& target) {
   static std::mutex mutex;
   static std::set<fs::path> cleared;
   {
@@ -56,12 +62,38 @@ static void RemoveDeadTemporaries(const fs::path& target) {
   }
   const std::string prefix = TemporaryPrefix(target);
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    if (ProcessIsGone(rest.substr(0, rest.find('.')))) ::unlink(entry.path().c_str());
+  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec))
+    if (IsDeadTemporary(entry.path().filename().string(), prefix)) ::unlink(entry.path().c_str());
+}
+
+// Side files (companions: a ':' in the target's own name) are written for
+// thousands of new names in one folder; a look for each new name would
+// list the folder once per file. Their dead temporaries are cleared once
+// per folder and process instead.
+static bool IsSideFile(const fs::path& target) { return target.filename().string().find(':') != std::string::npos; }
+
+static void RemoveDeadSideFileTemporaries(const fs::path& directory) {
+  static std::mutex mutex;
+  static std::set<fs::path> cleared;
+  {
+    std::lock_guard lock(mutex);
+    if (!cleared.insert(directory).second) return;
   }
+  const std::string marker = ":tmp." + HostName() + ".";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(directory, ec)) {
+    const std::string name = entry.path().filename().string();
+    const size_t at = name.find(marker);
+    if (at == std::string::npos || name.find(':') == at) continue;  // not a side file's temporary
+    if (IsDeadTemporary(name, name.substr(0, at + marker.size()))) ::unlink(entry.path().c_str());
+  }
+}
+
+static void RemoveDeadTemporaries(const fs::path& target) {
+  if (IsSideFile(target))
+    RemoveDeadSideFileTemporaries(target.parent_path());
+  else
+    RemoveDeadTemporariesOf(target);
 }
 
 APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte> contents,

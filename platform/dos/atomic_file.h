@@ -22,7 +22,9 @@ enum class Durability {
 // holds a ':' so no OS/2 program can ever see it, and names this host and
 // process ("NAME:tmp.<host>.<pid>.<n>"): the first write of a target in a
 // process removes the temporaries of it that killed processes of this host
-// left.
+// left. For side files (a ':' in the target's name, the companions) that
+// is done once per folder and process, for all of that folder's side files
+// at once: a folder may get thousands of new ones.
 APIRET WriteHostFileAtomically(const std::filesystem::path& target, std::span<const std::byte> contents,
                                Durability durability = Durability::Flushed);
 

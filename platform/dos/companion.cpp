@@ -111,18 +111,29 @@ static APIRET RemoveCompanion(const fs::path& hostObject) {
 }
 
 // --- Reading and writing ------------------------------------------------------------
-APIRET ReadMeta(const fs::path& hostObject, bool isDirectory, ObjectMeta& meta) {
-  meta = ObjectMeta{};
-  meta.attributes = DefaultAttributes(isDirectory);
-  const bool hasWord = ReadAttributeWord(hostObject, meta.attributes);
+// The companion's header bits (when `attributes` is given) and EAs; none
+// there leaves both as they are.
+static APIRET ReadCompanion(const fs::path& hostObject, ULONG* attributes, EaSet& eas) {
   Bytes bytes;
   bool missing = false;
   if (APIRET rc = ReadWholeFile(CompanionOf(hostObject), bytes, missing)) return rc;
   if (missing) return NO_ERROR;
   if (bytes.size() < 12 || std::memcmp(bytes.data(), kMagic, 4) != 0) return ERROR_EA_FILE_CORRUPT;
-  if (!hasWord) meta.attributes = GetU32(bytes, 4) & ~FILE_DIRECTORY;
-  if (DecodeFea2List(std::span(bytes).subspan(8), meta.eas) != NO_ERROR) return ERROR_EA_FILE_CORRUPT;
+  if (attributes) *attributes = GetU32(bytes, 4) & ~FILE_DIRECTORY;
+  if (DecodeFea2List(std::span(bytes).subspan(8), eas) != NO_ERROR) return ERROR_EA_FILE_CORRUPT;
   return NO_ERROR;
+}
+
+APIRET ReadMeta(const fs::path& hostObject, bool isDirectory, ObjectMeta& meta) {
+  meta = ObjectMeta{};
+  meta.attributes = DefaultAttributes(isDirectory);
+  const bool hasWord = ReadAttributeWord(hostObject, meta.attributes);
+  return ReadCompanion(hostObject, hasWord ? nullptr : &meta.attributes, meta.eas);
+}
+
+APIRET ReadEas(const fs::path& hostObject, EaSet& eas) {
+  eas.clear();
+  return ReadCompanion(hostObject, nullptr, eas);
 }
 
 APIRET ReadAttributes(const fs::path& hostObject, bool isDirectory, ULONG& attributes) {
@@ -182,7 +193,11 @@ APIRET WriteAttributes(const fs::path& hostObject, bool isDirectory, ULONG attri
 }
 
 APIRET WriteNewFileAttributes(const fs::path& hostObject, ULONG attributes) {
-  if (APIRET rc = RemoveCompanion(hostObject)) return rc;
+  // Looked for first: an unlink of a missing name waits for the folder's
+  // lock, which the other writers of a busy shared folder hold in turn.
+  struct stat info {};
+  if (::lstat(CompanionOf(hostObject).c_str(), &info) == 0)
+    if (APIRET rc = RemoveCompanion(hostObject)) return rc;
   attributes &= ~FILE_DIRECTORY;
   if (attributes == DefaultAttributes(false)) return NO_ERROR;
   APIRET rc = WriteAttributeWord(hostObject, attributes);

@@ -33,6 +33,8 @@ ULONG DefaultAttributes(bool isDirectory);
 // Reads the companion (defaults when there is none). ERROR_EA_FILE_CORRUPT
 // for a damaged one.
 APIRET ReadMeta(const std::filesystem::path& hostObject, bool isDirectory, ObjectMeta& meta);
+// Only the EAs (none without a companion); ERROR_EA_FILE_CORRUPT as above.
+APIRET ReadEas(const std::filesystem::path& hostObject, EaSet& eas);
 // Only the attribute bits (cheaper: stops after the header).
 APIRET ReadAttributes(const std::filesystem::path& hostObject, bool isDirectory, ULONG& attributes);
 // The host xattr alone: true when the object carries one.

@@ -20,7 +20,6 @@
 //   side files of objects that are gone (companions, profile locks) go with it. The current directory of the process
 //   fails with 16.
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,54 +74,6 @@ static std::vector<std::string> VisibleEntries(const fs::path& dir, FileSystemTy
   std::vector<std::string> names = HostEntries(dir);
   std::erase_if(names, [&](const std::string& name) { return !IsVisibleHostName(name, type); });
   return names;
-}
-
-// --- Copying data -------------------------------------------------------------
-static bool KernelCopyUnavailable(int error) {
-  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-         error == EBADF;
-}
-
-enum class CopyMethod { FileRange, Sendfile, ReadWrite };
-
-// One step of a copy: bytes copied, 0 at the source's end, -1 with errno.
-static ssize_t CopyChunk(CopyMethod method, int in, int out, size_t chunk, std::vector<char>& buffer) {
-  switch (method) {
-    case CopyMethod::FileRange: return ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
-    case CopyMethod::Sendfile: return ::sendfile(out, in, nullptr, chunk);
-    case CopyMethod::ReadWrite: break;
-  }
-  buffer.resize(1 << 16);
-  ssize_t n = ::read(in, buffer.data(), std::min(chunk, buffer.size()));
-  for (ssize_t written = 0; n > 0 && written < n;) {
-    ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return -1;
-    written += w;
-  }
-  return n;
-}
-
-// Copies `size` bytes from the current position of `in` to that of `out`:
-// copy_file_range (reflinks, server-side copies), else sendfile, else plain
-// reads and writes.
-static APIRET CopyBytes(int in, int out, std::uint64_t size) {
-  CopyMethod method = CopyMethod::FileRange;
-  std::vector<char> buffer;
-  std::uint64_t done = 0;
-  while (done < size) {
-    const auto chunk = static_cast<size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
-    ssize_t n = CopyChunk(method, in, out, chunk, buffer);
-    if (n == 0) break;  // the source got shorter meanwhile
-    if (n > 0) {
-      done += static_cast<std::uint64_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (method == CopyMethod::ReadWrite || !KernelCopyUnavailable(errno)) return LastHostError();
-    method = method == CopyMethod::FileRange ? CopyMethod::Sendfile : CopyMethod::ReadWrite;
-  }
-  return NO_ERROR;
 }
 
 static APIRET OpenShared(const fs::path& host, int flags, mode_t mode, const ShareMode& share,

@@ -31,6 +31,7 @@
 #include "dos.h"
 #include "errors.h"
 #include "host_files.h"
+#include "name_listing.h"
 #include "paths.h"
 
 namespace os2::dos {
@@ -40,6 +41,7 @@ namespace {
 
 struct FoundEntry {
   std::string name;
+  std::string sortKey;  // the name in upper case
   fs::path host;
   struct stat info {};
   ULONG attributes = 0;  // with FILE_DIRECTORY
@@ -112,9 +114,9 @@ struct AttributeFilter {
 
 }  // namespace
 
+// Keys made once per entry: a shared archive folder lists 100,000 names.
 static bool CaseInsensitiveLess(const FoundEntry& a, const FoundEntry& b) {
-  std::string ua = UpperName(a.name), ub = UpperName(b.name);
-  return ua != ub ? ua < ub : a.name < b.name;
+  return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.name < b.name;
 }
 
 // A directory entry with the kind the host's listing tells (DT_…), so that
@@ -193,7 +195,9 @@ static std::vector<FoundEntry> ListMatches(const ResolvedPath& spec, ULONG mask)
     if (!MatchWildcard(pattern, name)) continue;
     FoundEntry entry;
     if (!MakeEntry(dir, hostName, name, withCompanion.count(hostName) != 0, entry)) continue;
-    if (filter.Accepts(entry.attributes)) found.push_back(std::move(entry));
+    if (!filter.Accepts(entry.attributes)) continue;
+    entry.sortKey = UpperName(entry.name);
+    found.push_back(std::move(entry));
   }
   std::sort(found.begin(), found.end(), CaseInsensitiveLess);
   std::vector<FoundEntry> all;
@@ -209,11 +213,18 @@ static ULONG EntrySize(ULONG level, size_t nameLength) {
   return static_cast<ULONG>(head + nameLength + 1);
 }
 
+// The size of an entry's FEA2LIST, told by the size of its companion
+// (which holds the list after an 8-byte header) rather than by reading it:
+// a listing of a folder whose every file has EAs would read every
+// companion. One too short for a header and a list is damaged and reads
+// as no attributes here; a query of its attributes reports the damage.
 static ULONG EaListSize(const FoundEntry& entry) {
+  constexpr off_t kCompanionHeader = 8;
   if (!entry.hasCompanion) return 4;
-  ObjectMeta meta;
-  if (ReadMeta(entry.host, (entry.attributes & FILE_DIRECTORY) != 0, meta) != NO_ERROR) return 4;
-  return Fea2ListSize(meta.eas);
+  struct stat info {};
+  if (::stat(CompanionOf(entry.host).c_str(), &info) != 0) return 4;
+  const off_t list = info.st_size - kCompanionHeader;
+  return list < 4 || list > MAX_EA_LIST_SIZE ? 4 : static_cast<ULONG>(list);
 }
 
 template <class Buffer>
@@ -263,6 +274,34 @@ static APIRET FillBuffer(Search& search, void* buffer, ULONG length, ULONG* coun
   }
   if (filled == 0) return ERROR_BUFFER_OVERFLOW;
   *count = filled;
+  return NO_ERROR;
+}
+
+// Whether a host entry of kind `kind` in `dir` is a directory; only an
+// entry of unknown kind (or a link) needs a look.
+static bool IsHostDirectory(const fs::path& dir, const HostName& entry) {
+  if (entry.kind == DT_REG) return false;
+  if (entry.kind == DT_DIR) return true;
+  struct stat info {};
+  return ::stat((dir / entry.name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names) {
+  names.clear();
+  ResolvedPath spec;
+  if (APIRET rc = ResolvePath(fileSpec, spec, NameUse::Wildcard)) return rc;
+  if (spec.IsRoot()) return NO_ERROR;
+  const fs::path dir = spec.HostParent();
+  const std::string pattern = spec.Name();
+  std::vector<HostName> entries;
+  std::set<std::string> withCompanion;
+  ReadHostNames(dir, entries, withCompanion);
+  for (HostName& entry : entries) {
+    if (!IsVisibleHostName(entry.name, spec.driveConfig->type)) continue;
+    std::optional<std::string> name = Os2FormOfHostName(entry.name);
+    if (!name || !MatchWildcard(pattern, *name) || IsHostDirectory(dir, entry)) continue;
+    names.push_back(std::move(*name));
+  }
   return NO_ERROR;
 }
 

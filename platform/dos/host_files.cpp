@@ -1,7 +1,11 @@
 #include "host_files.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <ctime>
 
@@ -141,6 +145,54 @@ std::uint64_t DriveUsedBytes(const DriveConfig& drive) {
 APIRET CheckCapacity(const DriveConfig& drive, std::uint64_t growth) {
   if (drive.capacity == 0 || growth == 0) return NO_ERROR;
   return DriveUsedBytes(drive) + growth > drive.capacity ? ERROR_DISK_FULL : NO_ERROR;
+}
+
+// --- Copying data -------------------------------------------------------------
+static bool KernelCopyUnavailable(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF;
+}
+
+enum class CopyMethod { FileRange, Sendfile, ReadWrite };
+
+// One step of a copy: bytes copied, 0 at the source's end, -1 with errno.
+static ssize_t CopyChunk(CopyMethod method, int in, int out, size_t chunk, std::vector<char>& buffer) {
+  switch (method) {
+    case CopyMethod::FileRange: return ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+    case CopyMethod::Sendfile: return ::sendfile(out, in, nullptr, chunk);
+    case CopyMethod::ReadWrite: break;
+  }
+  buffer.resize(1 << 16);
+  ssize_t n = ::read(in, buffer.data(), std::min(chunk, buffer.size()));
+  for (ssize_t written = 0; n > 0 && written < n;) {
+    ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return -1;
+    written += w;
+  }
+  return n;
+}
+
+// Copies `size` bytes from the current position of `in` to that of `out`:
+// copy_file_range (reflinks, server-side copies), else sendfile, else plain
+// reads and writes.
+APIRET CopyBytes(int in, int out, std::uint64_t size) {
+  CopyMethod method = CopyMethod::FileRange;
+  std::vector<char> buffer;
+  std::uint64_t done = 0;
+  while (done < size) {
+    const auto chunk = static_cast<size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
+    ssize_t n = CopyChunk(method, in, out, chunk, buffer);
+    if (n == 0) break;  // the source got shorter meanwhile
+    if (n > 0) {
+      done += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (method == CopyMethod::ReadWrite || !KernelCopyUnavailable(errno)) return LastHostError();
+    method = method == CopyMethod::FileRange ? CopyMethod::Sendfile : CopyMethod::ReadWrite;
+  }
+  return NO_ERROR;
 }
 
 // --- Status fields ----------------------------------------------------------------

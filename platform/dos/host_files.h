@@ -1,5 +1,6 @@
-// What the file calls (files.cpp, find.cpp, fileops.cpp) share on the host
+// What the file calls (files.cpp, find.cpp, fileops.cpp, new_file.cpp) share on the host
 // side: owned descriptors, the sharing-mode locks, the drive capacity fault,
+// copying data between descriptors,
 // the status fields of FILESTATUS/FILEFINDBUF, and the host object behind an
 // open HFILE for the other calls of the layer.
 //
@@ -88,6 +89,12 @@ std::uint64_t DriveUsedBytes(const DriveConfig& drive);
 // ERROR_DISK_FULL when the drive has a capacity and `growth` more bytes
 // would pass it.
 APIRET CheckCapacity(const DriveConfig& drive, std::uint64_t growth);
+
+// --- Copying data -------------------------------------------------------------
+// Copies `size` bytes from the current position of `in` to that of `out`:
+// copy_file_range (reflinks, server-side copies), else sendfile, else plain
+// reads and writes. A source that got shorter meanwhile ends the copy early.
+APIRET CopyBytes(int in, int out, std::uint64_t size);
 
 // --- Status fields ----------------------------------------------------------------
 // The fields FILESTATUS3/4 and FILEFINDBUF3/4 have in common.

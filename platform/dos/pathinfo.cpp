@@ -221,6 +221,15 @@ static APIRET HostOfEnumTarget(ULONG refType, const void* file, fs::path& host) 
   return NO_ERROR;
 }
 
+APIRET QueryAllEas(std::string_view path, Bytes& list) {
+  ResolvedPath object;
+  if (APIRET rc = ResolveExisting(path, object)) return rc;
+  EaSet eas;
+  if (APIRET rc = ReadEas(object.host, eas)) return rc;
+  list = EncodeFea2List(eas);
+  return NO_ERROR;
+}
+
 }  // namespace os2::dos
 
 // --- The calls ----------------------------------------------------------------------

@@ -35,7 +35,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
+#include "ealist.h"
 #include "os2def.h"
 #include "prefix.h"
 
@@ -57,5 +59,10 @@ APIRET SetObjectStatus(const std::filesystem::path& host, const FILESTATUS3& sta
 APIRET QueryEasFromList(const std::filesystem::path& host, bool isDirectory, EAOP2& eaop);
 // Level 2 set: applies eaop.fpFEA2List. The caller checks write protection.
 APIRET SetEasFromList(const std::filesystem::path& host, bool isDirectory, EAOP2& eaop);
+
+// Beyond OS/2: the whole FEA2LIST of an existing object (4 bytes for
+// none) in one call, where DosEnumAttribute and level 3 take two steps and
+// a buffer guessed from level 2. ERROR_EA_FILE_CORRUPT for a damaged store.
+APIRET QueryAllEas(std::string_view path, Bytes& list);
 
 }  // namespace os2::dos

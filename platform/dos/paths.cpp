@@ -84,8 +84,19 @@ APIRET CheckName(std::string_view name, FileSystemType type, NameUse use) {
   return NO_ERROR;
 }
 
+static bool IsAsciiText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool IsVisibleHostName(std::string_view hostName, FileSystemType type) {
   if (hostName == "." || hostName == "..") return false;
+  // An ASCII host name is its own OS/2 form: no conversion (listings of
+  // large folders ask this of every entry).
+  if (IsAsciiText(hostName)) {
+    if (CheckName(hostName, type) != NO_ERROR) return false;
+    return type != FileSystemType::FAT ||
+           std::none_of(hostName.begin(), hostName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  }
   std::optional<std::string> name = Os2FormOfHostName(hostName);  // none: no form in the code page
   if (!name || CheckName(*name, type) != NO_ERROR) return false;
   // A FAT drive shows only what it could have stored: upper case names.
@@ -435,9 +446,7 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
 // last one that is new. A name that exists in another case, a wildcard or
 // anything missing on the way leaves the walk below to tell, and so does a
 // name outside ASCII, whose host form is not its OS/2 form.
-static bool IsAscii(const std::string& name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+static bool IsAscii(const std::string& name) { return IsAsciiText(name); }
 
 static bool ResolveExactPath(const std::vector<std::string>& components, FileSystemType type, NameUse use,
                              ResolvedPath& out) {

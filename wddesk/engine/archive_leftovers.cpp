@@ -13,8 +13,8 @@
 
 #include "archive_set_format.h"
 #include "archive_store.h"
-#include "directory_listing.h"
 #include "dos/dos.h"
+#include "dos/name_listing.h"
 #include "dos/paths.h"
 #include "path_names.h"
 #include "settings/workplace_settings.h"
@@ -22,7 +22,6 @@
 namespace wddesk {
 namespace {
 
-constexpr ULONG kAnyFile = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
 constexpr std::time_t kOneDay = 24 * 60 * 60;
 constexpr std::time_t kEmptyOwnerGrace = 60;
 
@@ -83,25 +82,31 @@ std::string ReadSetOwner(std::string_view ownerFile) {
 
 namespace {
 
-// The full paths of the files matching a pattern of the location, with
-// their find entries' size and write time.
+// A file of the location: its full path and, for the few kinds whose age
+// or size matters (owner files, control files, scripts), its size and
+// write time.
 struct Listed {
   std::string path;
-  FILEFINDBUF4 entry;
+  FILEFINDBUF4 entry{};
 };
-std::vector<Listed> ListLocation(std::string_view location, std::string_view pattern) {
-  std::vector<Listed> found;
-  DirectoryListing listing(JoinPath(location, pattern), kAnyFile);
-  ListedEntry entry;
-  while (listing.Next(entry)) found.push_back({JoinPath(location, entry.name()), *entry.entry});
-  return found;
+
+// Size and write time from a look at the file itself; false when it is gone.
+bool QueryListed(Listed& listed) {
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(listed.path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return false;
+  listed.entry.cbFile = status.cbFile;
+  listed.entry.fdateLastWrite = status.fdateLastWrite;
+  listed.entry.ftimeLastWrite = status.ftimeLastWrite;
+  return true;
 }
 
-// One listing of the location (a shared folder may hold many thousands of
-// files), sorted by kind.
+// One listing of the location's names (a shared folder may hold many
+// thousands of data files: only the few set files are looked at one by
+// one), sorted by kind.
 struct LocationFiles {
-  std::vector<Listed> owners, controls, scripts, dataFiles;
-  std::set<std::string> names;  // every name listed, in upper case
+  std::vector<Listed> owners, controls, scripts;
+  std::vector<std::string> dataFiles;  // full paths
+  std::set<std::string> names;  // every name listed but the data files', in upper case
 
   bool Has(std::string_view path) const {
     return names.count(os2::dos::UpperName(path.substr(path.find_last_of('\\') + 1))) != 0;
@@ -110,14 +115,22 @@ struct LocationFiles {
 
 LocationFiles ListSetFiles(std::string_view location) {
   LocationFiles files;
-  for (Listed& listed : ListLocation(location, "*.*")) {
-    const std::string name = os2::dos::UpperName(listed.path.substr(listed.path.find_last_of('\\') + 1));
-    files.names.insert(name);
+  std::vector<std::string> names;
+  os2::dos::ListFileNames(JoinPath(location, "*.*"), names);
+  for (const std::string& found : names) {
+    const std::string name = os2::dos::UpperName(found);
     const std::string_view extension = std::string_view(name).substr(name.find_last_of('.') + 1);
-    if (extension == "$OW") files.owners.push_back(std::move(listed));
-    else if (extension == "CTL") files.controls.push_back(std::move(listed));
-    else if (extension == "CMD") files.scripts.push_back(std::move(listed));
-    else if (extension == "DAT") files.dataFiles.push_back(std::move(listed));
+    if (extension == "DAT") {
+      files.dataFiles.push_back(JoinPath(location, found));
+      continue;
+    }
+    Listed listed{JoinPath(location, found)};
+    files.names.insert(name);
+    std::vector<Listed>* kind = extension == "$OW" ? &files.owners
+                                : extension == "CTL" ? &files.controls
+                                : extension == "CMD" ? &files.scripts
+                                                     : nullptr;
+    if (kind && QueryListed(listed)) kind->push_back(std::move(listed));
   }
   return files;
 }
@@ -163,14 +176,22 @@ void ClearStalePlaceholders(const LocationFiles& files) {
     if (DayOld(script.entry) && !files.Has(ControlFileOf(script.path))) DosDelete(script.path);
 }
 
-// The data files the listed control files name, read as they are now;
-// none when one of them cannot be read to its end (it may name any).
-std::optional<std::set<std::string>> NamedDataFiles(const LocationFiles& files) {
+// The data files the location's control files name, listed and read as
+// they are now; none when a set is still being written (a working file
+// beside its control file: it may be adding data files) or when a control
+// file cannot be read to its end (it may name any). A working file is only
+// ever there beside its control file (or while its set is being deleted,
+// data files and all), so looking beside each control file finds them all.
+std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
+  std::vector<std::string> controls;
+  if (os2::dos::ListFileNames(JoinPath(location, "*.CTL"), controls) != NO_ERROR) return std::nullopt;
+  for (const std::string& control : controls)
+    if (PathExists(WorkingControlFilePath(JoinPath(location, control)))) return std::nullopt;
   std::set<std::string> named;
-  for (const Listed& control : files.controls) {
+  for (const std::string& control : controls) {
     HFILE file = 0;
     ULONG action = 0;
-    const APIRET rc = DosOpen(control.path, &file, &action, 0, FILE_NORMAL,
+    const APIRET rc = DosOpen(JoinPath(location, control), &file, &action, 0, FILE_NORMAL,
                               OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                               OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
     if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted since, with its data files
@@ -188,16 +209,19 @@ std::optional<std::set<std::string>> NamedDataFiles(const LocationFiles& files) 
 
 // A data file is only ever made while its set's working file is there, so
 // with none there after the listing, every data file listed belongs to a
-// set whose control file was listed too, or to none.
-void ClearUnnamedDataFiles(std::string_view location, const LocationFiles& files) {
-  if (files.dataFiles.empty() || !ListLocation(location, "R*.$CT").empty()) return;
-  const std::optional<std::set<std::string>> named = NamedDataFiles(files);
+// set whose control file is there now, or to none. (Not only to one whose
+// control file was listed: a listing of a folder that others change may
+// miss a placeholder made during it and still show a data file made after
+// it; that set may have been published since.)
+void ClearUnnamedDataFiles(const LocationFiles& files, std::string_view location) {
+  if (files.dataFiles.empty()) return;
+  const std::optional<std::set<std::string>> named = NamedDataFiles(location);
   if (!named) return;
-  for (const Listed& data : files.dataFiles) {
-    if (named->count(os2::dos::UpperName(data.path.substr(data.path.find_last_of('\\') + 1)))) continue;
+  for (const std::string& data : files.dataFiles) {
+    if (named->count(os2::dos::UpperName(data.substr(data.find_last_of('\\') + 1)))) continue;
     FILESTATUS3 clear{};
-    DosSetPathInfo(data.path, FIL_STANDARD, &clear, sizeof clear, 0);
-    DosDelete(data.path);
+    DosSetPathInfo(data, FIL_STANDARD, &clear, sizeof clear, 0);
+    DosDelete(data);
   }
 }
 
@@ -236,7 +260,7 @@ void ClearArchiveLeftovers(WorkplaceSettings& settings) {
   const LocationFiles files = ListSetFiles(location);
   ClearOwnSets(files);
   ClearStalePlaceholders(files);
-  ClearUnnamedDataFiles(location, files);
+  ClearUnnamedDataFiles(files, location);
 }
 
 }  // namespace wddesk

@@ -15,10 +15,10 @@
 //  - owner files of sets that were published but not yet told so;
 //  - placeholders without owner file (an older writer's), and restore
 //    scripts without a control file, once a day old;
-//  - data files that no control file or working file names, only while no
-//    working file is there at all (no station may be filling one), checked
-//    after the data files were listed so that a set begun meanwhile is not
-//    robbed.
+//  - data files that no control file names, only while no working file is
+//    there at all (no station may be filling one), checked after the data
+//    files were listed, with the control files there at that moment, so
+//    that a set begun or published meanwhile is not robbed.
 // Another station's unfinished set is never touched: its own next backup
 // clears it.
 #pragma once

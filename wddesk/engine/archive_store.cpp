@@ -1,7 +1,10 @@
 #include "archive_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <list>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "directory_listing.h"
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
+#include "dos/name_listing.h"
 #include "dos/paths.h"
 #include "file_utilities.h"
 #include "path_names.h"
@@ -131,16 +135,31 @@ BOOL LoggingOn(const WorkplaceSettings& settings) {
 }
 
 APIRET ScanDataFiles(WorkplaceSettings& settings) {
-  DirectoryListing listing(JoinPath(Location(settings), "*.DAT"), kAnyFile);
+  // Names only: a shared location may hold many thousands of data files.
+  std::vector<std::string> names;
+  if (APIRET rc = os2::dos::ListFileNames(JoinPath(Location(settings), "*.DAT"), names)) return rc;
+  if (names.empty()) return ERROR_NO_MORE_FILES;
   LONG highest = -1;
-  ListedEntry entry;
-  while (listing.Next(entry)) highest = std::max(highest, DataFileNumberOf(entry.name()));
-  if (listing.RawError() != NO_ERROR && highest < 0) return listing.RawError();
-  if (highest >= 0 && highest + 1 > settings.NextDataFileNumber()) settings.SetNextDataFileNumber(highest + 1);
+  for (const std::string& name : names) highest = std::max(highest, DataFileNumberOf(name));
+  if (highest + 1 > settings.NextDataFileNumber()) settings.SetNextDataFileNumber(highest + 1);
   return NO_ERROR;
 }
 
-APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std::string& name) {
+// A name that was free a moment ago and is taken now (ERROR_FILE_EXISTS
+// rather than ERROR_OPEN_FAILED) went to another station allocating the
+// same numbers at the same time. Following it number by number would lose
+// a race for nearly every file to every such station; a jump to a random
+// distance ahead parts them. Numbers jumped over are simply never used.
+static void MoveAwayFromRival(WorkplaceSettings& settings) {
+  static thread_local std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+  constexpr unsigned kMaxJump = 4096;
+  settings.SetNextDataFileNumber(settings.NextDataFileNumber() + static_cast<LONG>(random() % kMaxJump));
+}
+
+// Takes the next free data file name with `claim`, which makes the file
+// under that name only if it is free.
+template <class Claim>
+static APIRET TakeDataFileName(WorkplaceSettings& settings, std::string& fullPath, std::string& name, Claim claim) {
   const std::string location = Location(settings);
   APIRET rc = NO_ERROR;
   for (LONG attempt = 0; attempt < kMaxDataFileNumber; ++attempt) {
@@ -148,7 +167,7 @@ APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std:
     name = DataFileName(settings.NextDataFileNumber());
     fullPath = JoinPath(location, name);
     settings.SetNextDataFileNumber(settings.NextDataFileNumber() + 1);
-    rc = CreateNewFile(fullPath);
+    rc = claim(fullPath, name);
     if (rc == NO_ERROR) {
       if (LoggingOn(settings)) ReportFormatted(settings, settings.OperationAnchor(), kStrDataFileAllocated, name.c_str());
       return NO_ERROR;
@@ -157,8 +176,20 @@ APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std:
       ReportFormatted(settings, settings.OperationAnchor(), kStrErrorOpeningDataFile, static_cast<int>(rc),
                       name.c_str());
     if (!IsNameTaken(rc)) break;
+    if (rc == ERROR_FILE_EXISTS) MoveAwayFromRival(settings);
   }
   return rc;
+}
+
+APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std::string& name) {
+  return TakeDataFileName(settings, fullPath, name,
+                          [](const std::string& path, const std::string&) { return CreateNewFile(path); });
+}
+
+APIRET PublishDataFile(WorkplaceSettings& settings, os2::dos::NewFile& file, std::string& fullPath,
+                       std::string& name) {
+  return TakeDataFileName(settings, fullPath, name,
+                          [&file](const std::string&, const std::string& taken) { return file.Publish(taken); });
 }
 
 void ReleaseDataFile(WorkplaceSettings& settings, std::string_view fullPath, std::string_view name) {
@@ -176,6 +207,9 @@ static APIRET ReserveSet(WorkplaceSettings& settings, std::string_view location,
   const std::string controlFile = JoinPath(location, ControlFileName(number));
   const std::string ownerFile = OwnerFilePath(controlFile);
   const std::string workingFile = WorkingControlFilePath(controlFile);
+  // A number whose control file is there is taken: no claim needed to
+  // see that (a shared location holds many sets below the first free one).
+  if (PathExists(controlFile)) return ERROR_OPEN_FAILED;
   if (APIRET rc = WriteSetOwner(controlFile)) return rc;
   if (APIRET rc = CreateNewFile(controlFile)) {
     DosDelete(ownerFile);

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/new_file.h"
 #include "dos/os2def.h"
 #include "pm/pmbase.h"
 
@@ -43,6 +44,12 @@ APIRET ScanDataFiles(WorkplaceSettings& settings);
 // path and bare name. With a log file set, reports 237 for the file taken
 // and 235 for every number skipped.
 APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std::string& name);
+
+// The same for a data file filled before it has a name (NewFile): the
+// file is given the next free name, so that a name another station takes
+// meanwhile costs no second copy. Numbers and reports as above.
+APIRET PublishDataFile(WorkplaceSettings& settings, os2::dos::NewFile& file, std::string& fullPath,
+                       std::string& name);
 
 // Whether the data file reports (237, 235, 236) are due: a log file is set.
 BOOL LoggingOn(const WorkplaceSettings& settings);

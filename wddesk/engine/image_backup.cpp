@@ -9,6 +9,8 @@
 #include "archive_store.h"
 #include "directory_listing.h"
 #include "dos/dos.h"
+#include "dos/new_file.h"
+#include "dos/pathinfo.h"
 #include "dos/paths.h"
 #include "file_utilities.h"
 #include "path_names.h"
@@ -76,24 +78,37 @@ bool HasAttributesToSave(const WorkplaceSettings& settings, ULONG listSize) {
   return listSize > kEmptyEaListSize || LoggingOn(settings);
 }
 
-// Saves the whole attribute list of `path` into a data file of its own and
-// records it; a path without attributes gives its data file back.
-APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view path, int place) {
-  std::string dataPath, dataName;
-  if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
-  ULONG size = 0;
-  if (APIRET rc = SaveExtendedAttributes(path, dataPath, size)) {
-    ReportErrorOnLine(settings, rc, place);
-    DiscardDataFile(dataPath);
-    return rc;
+// Saves the whole attribute list of `path` (`known`, or read now) into a
+// data file of its own and records it. A path without attributes needs no
+// data file; with logging on one is still taken and given back, as the log
+// tells.
+APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view path, int place,
+                                  const os2::dos::Bytes* known = nullptr) {
+  os2::dos::Bytes read;
+  if (!known) {
+    if (APIRET rc = os2::dos::QueryAllEas(path, read)) {
+      ReportErrorOnLine(settings, rc, place);
+      return rc;
+    }
+    known = &read;
   }
-  if (size == 0) {
+  std::string dataPath, dataName;
+  if (known->size() <= kEmptyEaListSize) {
+    if (!LoggingOn(settings)) return NO_ERROR;
+    if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
     ReleaseDataFile(settings, dataPath, dataName);
     return NO_ERROR;
   }
-  APIRET rc = SetDataFileAttributes(dataPath);
-  if (rc == NO_ERROR) rc = WriteControlFile(settings, EaRecord(size, dataName, path));
-  if (rc != NO_ERROR) {
+  os2::dos::NewFile data;
+  if (APIRET rc = data.In(settings.ArchiveLocation().value_or(""))) return rc;
+  if (APIRET rc = data.Write(*known)) {
+    ReportErrorOnLine(settings, rc, place);
+    return rc;
+  }
+  data.SetAttributes(kDataFileAttributes);
+  if (APIRET rc = PublishDataFile(settings, data, dataPath, dataName)) return rc;
+  const ULONG size = static_cast<ULONG>(known->size());
+  if (APIRET rc = WriteControlFile(settings, EaRecord(size, dataName, path))) {
     DiscardDataFile(dataPath);
     return rc;
   }
@@ -112,17 +127,35 @@ APIRET QueryItemStatus(WorkplaceSettings& settings, std::string_view path, FILES
   return NO_ERROR;
 }
 
-// Fills a data file: a copy of the running profile of `role`, or of the file.
-// A profile copy that does not read back whole fails the item: a set
-// holding an empty profile would restore as an empty workplace.
-APIRET FillDataFile(WorkplaceSettings& settings, std::string_view path, std::string_view dataPath,
-                    std::optional<std::string_view> role) {
-  if (!role) return DosCopy(path, dataPath, DCPY_EXISTING);
+// The data file of a running profile: a fresh profile holding its every
+// entry. One that does not read back whole fails the item: a set holding
+// an empty profile would restore as an empty workplace.
+APIRET StoreProfileData(WorkplaceSettings& settings, std::string_view role, std::string& dataPath,
+                        std::string& dataName) {
+  if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
   // Only "target not opened" can be told from a success (whose TRUE is 1,
   // the code of a source that did not open).
-  const ULONG copied = CopyProfileContents(Anchor(settings), *role, dataPath);
-  if (copied == kCopyTargetNotOpened) return ERROR_OPEN_FAILED;
-  return ProfileReadsWhole(Anchor(settings), dataPath) ? NO_ERROR : ERROR_INVALID_DATA;
+  APIRET rc = NO_ERROR;
+  const ULONG copied = CopyProfileContents(Anchor(settings), role, dataPath);
+  if (copied == kCopyTargetNotOpened)
+    rc = ERROR_OPEN_FAILED;
+  else if (!ProfileReadsWhole(Anchor(settings), dataPath))
+    rc = ERROR_INVALID_DATA;
+  if (rc == NO_ERROR) rc = SetDataFileAttributes(dataPath);
+  if (rc != NO_ERROR) DiscardDataFile(dataPath);
+  return rc;
+}
+
+// The data file of any other file: a copy, filled before it is given its
+// number and already read-only and archived when it appears; the file's
+// attributes come back in `eas`.
+APIRET StoreFileData(WorkplaceSettings& settings, std::string_view path, std::string& dataPath,
+                     std::string& dataName, os2::dos::Bytes& eas) {
+  os2::dos::NewFile data;
+  if (APIRET rc = data.In(settings.ArchiveLocation().value_or(""))) return rc;
+  if (APIRET rc = data.CopyFrom(path, eas)) return rc;
+  data.SetAttributes(kDataFileAttributes);
+  return PublishDataFile(settings, data, dataPath, dataName);
 }
 
 APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
@@ -133,14 +166,20 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
     return NO_ERROR;
   }
   std::string dataPath, dataName;
-  if (APIRET rc = AllocateDataFile(settings, dataPath, dataName)) return rc;
-  if (APIRET rc = FillDataFile(settings, path, dataPath, role)) {
-    DiscardDataFile(dataPath);
-    // A file whose attributes cannot be read is left out; the rest goes on.
-    if (rc != ERROR_EA_FILE_CORRUPT) return rc;
+  std::optional<os2::dos::Bytes> eas;
+  APIRET rc = NO_ERROR;
+  if (role) {
+    rc = StoreProfileData(settings, *role, dataPath, dataName);
+  } else {
+    eas.emplace();
+    rc = StoreFileData(settings, path, dataPath, dataName, *eas);
+  }
+  // A file whose attributes cannot be read is left out; the rest goes on.
+  if (rc == ERROR_EA_FILE_CORRUPT) {
     ReportErrorOnLine(settings, rc, kPlaceFileEas);
     return NO_ERROR;
   }
+  if (rc != NO_ERROR) return rc;
   const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
   const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
   if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) {
@@ -149,9 +188,8 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
   }
   if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDriveLetter(), path, dataName, found.attrFile)))
     return rc;
-  if (APIRET rc = SetDataFileAttributes(dataPath)) return rc;
-  if (HasAttributesToSave(settings, found.cbList)) return SaveItemExtendedAttributes(settings, path, kPlaceFileEas);
-  return NO_ERROR;
+  if (!HasAttributesToSave(settings, found.cbList)) return NO_ERROR;
+  return SaveItemExtendedAttributes(settings, path, kPlaceFileEas, eas ? &*eas : nullptr);
 }
 
 std::vector<std::string> SubdirectoriesOf(std::string_view path, APIRET& rc) {

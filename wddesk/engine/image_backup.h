@@ -38,6 +38,11 @@
 //    behind.
 //  - A set that cannot be closed (its control file not published) is a
 //    failure: reported, and the set deleted.
+//  - A file's data file is filled before it takes its number (NewFile): it
+//    appears whole, read-only and archived, and a number another station
+//    took meanwhile costs no second copy. It holds the data only: the
+//    file's EAs are in the EA data file, read in the same pass as the data
+//    (the restore sets them from there), so no data file needs a companion.
 #pragma once
 
 #include <functional>

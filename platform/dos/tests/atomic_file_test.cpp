@@ -75,5 +75,28 @@ TEST_F(AtomicFileTest, ReplacingAFileKeepsToTheDrivesCapacity) {
   EXPECT_EQ(ReplaceFileContents("C:\\NOTE.TXT", std::as_bytes(std::span(fresh))), NO_ERROR);
 }
 
+// Companions are written for thousands of new names in one folder: their
+// dead temporaries are cleared once per folder, all at once, by the first
+// companion write there.
+TEST_F(AtomicFileTest, DeadSideFileTemporariesOfAFolderGoWithItsFirstSideFileWrite) {
+  const fs::path folder = prefix.DriveDir('C') / "FOLDER";
+  fs::create_directory(folder);
+  const std::string dead = std::to_string(DeadPid());
+  const std::vector<std::string> gone = {"a.txt:ea:tmp." + Host() + "." + dead + ".0",
+                                         "b.txt:ea:tmp." + Host() + "." + dead + ".7"};
+  const std::vector<std::string> kept = {
+      "c.txt:ea:tmp." + Host() + "." + std::to_string(getppid()) + ".1",  // a writer that still runs
+      "d.txt:ea:tmp.otherhost." + dead + ".0",                            // another station's
+      "OS2.INI:tmp." + Host() + "." + dead + ".0",                        // no side file's: its own write clears it
+  };
+  for (const auto* names : {&gone, &kept})
+    for (const std::string& name : *names) std::ofstream(folder / name) << "partial";
+
+  const std::byte contents[] = {std::byte{1}};
+  ASSERT_EQ(WriteHostFileAtomically(folder / "new.txt:ea", contents, Durability::RenameOnly), 0u);
+  for (const std::string& name : gone) EXPECT_FALSE(fs::exists(folder / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
 }  // namespace
 }  // namespace os2::dos

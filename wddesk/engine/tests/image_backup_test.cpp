@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -228,6 +229,25 @@ TEST_F(ImageBackupTest, FailedRecordWriteGivesItsDataFileBack) {
   settings.SetControlFileHandle(control);
   DosClose(readOnly);
   DeleteArchiveSet(settings, 0, *settings.ControlFileName());
+}
+
+// A data file is one host file: the item's EAs live in the EA data file
+// only, and the read-only and archive bits need no companion either.
+TEST_F(ImageBackupTest, EveryDataFileIsOneHostFileAndTheEasLiveInTheirOwn) {
+  GiveEmptyDesktop();
+  WriteOs2File("C:\\DESK\\noted", "with notes");
+  ASSERT_NO_FATAL_FAILURE(test::SetEas("C:\\DESK\\noted", {MakeEa(".SUBJECT", "notes")}));
+  ASSERT_EQ(BackupImage(settings, 1), 0u);
+
+  std::vector<std::string> hostNames;
+  for (const auto& entry : std::filesystem::directory_iterator(prefix.DriveDir('C') / "ARCHIVE"))
+    hostNames.push_back(entry.path().filename().string());
+  std::sort(hostNames.begin(), hostNames.end());
+  EXPECT_EQ(hostNames, (std::vector<std::string>{"00000000.DAT", "00000001.DAT", "R0000000.CMD", "R0000000.CTL"}));
+  const FILESTATUS4 contents = test::QueryStatus("C:\\ARCHIVE\\00000000.DAT");
+  EXPECT_EQ(contents.attrFile, kDataFileAttributes);
+  EXPECT_EQ(contents.cbList, 4u);
+  EXPECT_EQ(ReadOs2File("C:\\ARCHIVE\\00000000.DAT"), "with notes");
 }
 
 TEST_F(ImageBackupTest, MissingArchiveLocationIsReportedAsAFailure) {

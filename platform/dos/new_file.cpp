@@ -1,0 +1,111 @@
+#include "new_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "companion.h"
+#include "errors.h"
+#include "os2err.h"
+
+namespace os2::dos {
+namespace fs = std::filesystem;
+
+APIRET NewFile::In(std::string_view directory) {
+  if (directory_.driveConfig) return ERROR_INVALID_HANDLE;
+  if (APIRET rc = ResolvePath(directory, directory_)) return rc;
+  if (!directory_.exists || !directory_.isDirectory) {
+    directory_ = ResolvedPath{};
+    return ERROR_PATH_NOT_FOUND;
+  }
+  return CheckWritable(directory_);
+}
+
+NewFile::~NewFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+// Where the host has no unnamed files (some network mounts): an invisible
+// name of its own, whose ':' also makes it an orphan side file that a
+// deletion of the folder clears.
+static fs::path TemporaryIn(const fs::path& directory) {
+  static std::atomic<unsigned> counter{0};
+  return directory / ("new:" + std::to_string(::getpid()) + "." + std::to_string(counter++));
+}
+
+APIRET NewFile::Open(mode_t mode) {
+  if (fd_.Valid() || published_) return ERROR_INVALID_HANDLE;  // filled once
+  fd_ = UniqueFd(::open(directory_.host.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode));
+  if (fd_.Valid()) return NO_ERROR;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return LastHostError();
+  fs::path temporary = TemporaryIn(directory_.host);
+  fd_ = UniqueFd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+  if (!fd_.Valid()) return LastHostError();
+  temporary_ = std::move(temporary);
+  return NO_ERROR;
+}
+
+APIRET NewFile::CopyFrom(std::string_view source, Bytes& eas) {
+  if (!directory_.driveConfig) return ERROR_INVALID_HANDLE;
+  ResolvedPath from;
+  if (APIRET rc = ResolvePath(source, from)) return rc;
+  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (from.IsRoot() || from.isDirectory) return ERROR_ACCESS_DENIED;
+  UniqueFd in(::open(from.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!in.Valid()) return LastHostError();
+  if (APIRET rc = TakeShareLocks(in.Get(), ShareMode{.read = true})) return rc;
+  struct stat info {};
+  if (::fstat(in.Get(), &info) != 0) return LastHostError();
+  EaSet sourceEas;
+  if (APIRET rc = ReadEas(from.host, sourceEas)) return rc;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (APIRET rc = CheckCapacity(*directory_.driveConfig, size)) return rc;
+  if (APIRET rc = Open(info.st_mode & 07777)) return rc;
+  if (APIRET rc = CopyBytes(in.Get(), fd_.Get(), size)) return rc;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  if (::futimens(fd_.Get(), times) != 0) return LastHostError();
+  eas = EncodeFea2List(sourceEas);
+  return NO_ERROR;
+}
+
+APIRET NewFile::Write(std::span<const std::byte> contents) {
+  if (!directory_.driveConfig) return ERROR_INVALID_HANDLE;
+  if (APIRET rc = CheckCapacity(*directory_.driveConfig, contents.size())) return rc;
+  if (APIRET rc = Open(0666)) return rc;
+  while (!contents.empty()) {
+    const ssize_t written = ::write(fd_.Get(), contents.data(), contents.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return LastHostError();
+    contents = contents.subspan(static_cast<size_t>(written));
+  }
+  return NO_ERROR;
+}
+
+APIRET NewFile::Publish(std::string_view name) {
+  if (!fd_.Valid()) return ERROR_INVALID_HANDLE;
+  ResolvedPath target;
+  if (APIRET rc = ResolvePath(JoinPath(directory_.Os2Path(), name), target)) return rc;
+  if (target.exists) return ERROR_OPEN_FAILED;
+  // A link never replaces: of two writers of one name, one fails here.
+  const int linked =
+      temporary_.empty()
+          ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.Get())).c_str(), AT_FDCWD,
+                     target.host.c_str(), AT_SYMLINK_FOLLOW)
+          : ::link(temporary_.c_str(), target.host.c_str());
+  // Taken between the look and the link: by another writer at work now.
+  if (linked != 0) return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
+  if (APIRET rc = WriteNewFileAttributes(target.host, attributes_)) {
+    ::unlink(target.host.c_str());
+    return rc;
+  }
+  NoteHostEntryAdded(target.host);
+  published_ = true;
+  fd_.Reset();
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  return NO_ERROR;
+}
+
+}  // namespace os2::dos

@@ -1,0 +1,142 @@
+// Files filled before they have a name and linked under the first free one
+// (NewFile), and names-only listings (ListFileNames).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/companion.h"
+#include "dos/dos.h"
+#include "dos/name_listing.h"
+#include "dos/new_file.h"
+#include "test_prefix.h"
+
+using namespace os2::dos;
+namespace fs = std::filesystem;
+
+namespace {
+
+class NewFileTest : public os2::test::PrefixTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(DosCreateDir("C:\\STORE"), NO_ERROR);
+    prefix.WriteHostFile("drives/C/source.txt", "the contents");
+  }
+
+  fs::path Store() const { return prefix.DriveDir('C') / "STORE"; }
+
+  // Host entries of the store, companions and temporaries included.
+  std::vector<std::string> StoreEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Store())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static ULONG Attributes(std::string_view path) {
+    FILESTATUS3 status{};
+    EXPECT_EQ(DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    return status.attrFile;
+  }
+};
+
+TEST_F(NewFileTest, ACopyAppearsWholeWithItsAttributesAndTimeAndHandsTheEasBack) {
+  const EaSet eas = {{0, ".SUBJECT", MakeAsciiEaValue("kept apart")}};
+  ASSERT_EQ(WriteMeta(prefix.DriveDir('C') / "source.txt", false, ObjectMeta{FILE_ARCHIVED, eas}), NO_ERROR);
+  const auto sourceTime = fs::last_write_time(prefix.DriveDir('C') / "source.txt");
+
+  NewFile file;
+  ASSERT_EQ(file.In("C:\\STORE"), NO_ERROR);
+  Bytes list;
+  ASSERT_EQ(file.CopyFrom("C:\\source.txt", list), NO_ERROR);
+  EXPECT_EQ(list, EncodeFea2List(eas));
+  file.SetAttributes(FILE_READONLY | FILE_ARCHIVED);
+  // Nothing shows before the file has its name.
+  EXPECT_TRUE(StoreEntries().empty());
+  ASSERT_EQ(file.Publish("00000001.DAT"), NO_ERROR);
+
+  EXPECT_EQ(StoreEntries(), std::vector<std::string>{"00000001.DAT"});  // the EAs stay with the caller
+  EXPECT_EQ(prefix.ReadHostFile("drives/C/STORE/00000001.DAT"), "the contents");
+  EXPECT_EQ(Attributes("C:\\STORE\\00000001.DAT"), FILE_READONLY | FILE_ARCHIVED);
+  EXPECT_EQ(fs::last_write_time(Store() / "00000001.DAT"), sourceTime);
+}
+
+TEST_F(NewFileTest, ATakenNameInAnyCaseIsRefusedAndTheSameFileTakesTheNext) {
+  prefix.WriteHostFile("drives/C/STORE/00000001.dat", "older");
+  NewFile file;
+  ASSERT_EQ(file.In("C:\\STORE"), NO_ERROR);
+  const std::string text = "written once";
+  ASSERT_EQ(file.Write(std::as_bytes(std::span(text.data(), text.size()))), NO_ERROR);
+  EXPECT_EQ(file.Publish("00000001.DAT"), ERROR_OPEN_FAILED);
+  ASSERT_EQ(file.Publish("00000002.DAT"), NO_ERROR);
+  EXPECT_EQ(prefix.ReadHostFile("drives/C/STORE/00000001.dat"), "older");
+  EXPECT_EQ(prefix.ReadHostFile("drives/C/STORE/00000002.DAT"), text);
+  EXPECT_EQ(Attributes("C:\\STORE\\00000002.DAT"), FILE_ARCHIVED);
+  // Published once: the file is the folder's now.
+  EXPECT_EQ(file.Publish("00000003.DAT"), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(NewFileTest, FailuresLeaveNothingBehind) {
+  struct Case {
+    const char* what;
+    const char* source;
+    APIRET copied;
+  };
+  prefix.WriteHostFile("drives/C/damaged.txt", "data");
+  prefix.WriteHostFile("drives/C/damaged.txt:ea", "garbage");
+  const Case cases[] = {
+      {"missing source", "C:\\missing.txt", ERROR_FILE_NOT_FOUND},
+      {"directory as source", "C:\\STORE", ERROR_ACCESS_DENIED},
+      {"damaged EA store", "C:\\damaged.txt", ERROR_EA_FILE_CORRUPT},
+  };
+  for (const Case& c : cases) {
+    NewFile file;
+    ASSERT_EQ(file.In("C:\\STORE"), NO_ERROR);
+    Bytes list;
+    EXPECT_EQ(file.CopyFrom(c.source, list), c.copied) << c.what;
+    EXPECT_EQ(file.Publish("00000001.DAT"), ERROR_INVALID_HANDLE) << c.what;
+  }
+  {
+    NewFile abandoned;  // filled, never named
+    ASSERT_EQ(abandoned.In("C:\\STORE"), NO_ERROR);
+    Bytes list;
+    ASSERT_EQ(abandoned.CopyFrom("C:\\source.txt", list), NO_ERROR);
+  }
+  EXPECT_TRUE(StoreEntries().empty());
+
+  NewFile nowhere;
+  EXPECT_EQ(nowhere.In("C:\\NOSUCH"), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(NewFileTest, TheDrivesCapacityIsChecked) {
+  prefix.Configure([](SystemConfig& config) { config.drives['C'].capacity = 16; });
+  NewFile file;
+  ASSERT_EQ(file.In("C:\\STORE"), NO_ERROR);
+  const std::string text(64, 'x');
+  EXPECT_EQ(file.Write(std::as_bytes(std::span(text.data(), text.size()))), ERROR_DISK_FULL);
+  EXPECT_TRUE(StoreEntries().empty());
+}
+
+TEST_F(NewFileTest, NameListingsGiveFilesOfAnyAttributesAndNoDirectories) {
+  for (const char* name : {"00000001.DAT", "00000002.DAT", "R0000001.CTL", "readme"})
+    prefix.WriteHostFile(fs::path("drives/C/STORE") / name, "x");
+  ASSERT_EQ(WriteMeta(Store() / "00000002.DAT", false, ObjectMeta{FILE_HIDDEN | FILE_SYSTEM, {}}), NO_ERROR);
+  fs::create_directory(Store() / "00000003.DAT");
+  prefix.WriteHostFile("drives/C/STORE/00000004.DAT:ea", "a companion is no file");
+
+  std::vector<std::string> names;
+  ASSERT_EQ(ListFileNames("C:\\STORE\\*.dat", names), NO_ERROR);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"00000001.DAT", "00000002.DAT"}));
+  ASSERT_EQ(ListFileNames("C:\\STORE\\*.*", names), NO_ERROR);
+  EXPECT_EQ(names.size(), 4u);
+  ASSERT_EQ(ListFileNames("C:\\STORE\\*.CMD", names), NO_ERROR);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(ListFileNames("C:\\NOSUCH\\*.DAT", names), ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
