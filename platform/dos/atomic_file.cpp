@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "companion.h"
 #include "errors.h"
@@ -21,20 +23,21 @@ namespace fs = std::filesystem;
 
 // A temporary beside its target carries this host and process
 // ("NAME:tmp.<host>.<pid>.<n>"), so that the first write of the same file by
-// a later process of this host can tell what a killed writer left.
-static std::string HostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "?";
+// a later process of this host can tell what a killed writer left. The
+// host's name is asked once: every companion write makes a temporary.
+static const std::string& HostName() {
+  static const std::string name = [] {
+    char buffer[256] = {};
+    return ::gethostname(buffer, sizeof buffer - 1) == 0 ? std::string(buffer) : std::string("?");
+  }();
   return name;
 }
 
-static std::string TemporaryPrefix(const fs::path& target) {
-  return target.filename().string() + ":tmp." + HostName() + ".";
-}
+static std::string TemporaryMark() { return ":tmp." + HostName() + "."; }
 
 static std::string TemporarySuffix() {
   static std::atomic<unsigned> counter{0};
-  return ":tmp." + HostName() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  return TemporaryMark() + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
 static bool ProcessIsGone(std::string_view digits) {
@@ -43,23 +46,44 @@ static bool ProcessIsGone(std::string_view digits) {
   return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+namespace {
+// What killed writers of this host left, found by listing each folder once
+// per process (at its first atomic write) and kept by target, so that each
+// target's first write removes its own without listing the folder again: a
+// restore writes a companion for thousands of files in one folder.
+struct DeadTemporaries {
+  std::mutex mutex;
+  std::set<fs::path> listedFolders;
+  std::map<fs::path, std::vector<fs::path>> byTarget;
+};
+
+void ListDeadTemporaries(const fs::path& folder, DeadTemporaries& dead) {
+  const std::string mark = TemporaryMark();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string_view rest = std::string_view(name).substr(at + mark.size());
+    if (ProcessIsGone(rest.substr(0, rest.find('.')))) dead.byTarget[folder / name.substr(0, at)].push_back(entry.path());
+  }
+}
+}  // namespace
+
 // Removes the temporaries of `target` that processes of this host no longer
 // running left; once per target and process, so writes stay cheap.
 static void RemoveDeadTemporaries(const fs::path& target) {
-  static std::mutex mutex;
-  static std::set<fs::path> cleared;
+  static DeadTemporaries dead;
+  std::vector<fs::path> leftovers;
   {
-    std::lock_guard lock(mutex);
-    if (!cleared.insert(target).second) return;
+    std::lock_guard lock(dead.mutex);
+    if (dead.listedFolders.insert(target.parent_path()).second) ListDeadTemporaries(target.parent_path(), dead);
+    auto it = dead.byTarget.find(target);
+    if (it == dead.byTarget.end()) return;
+    leftovers = std::move(it->second);
+    dead.byTarget.erase(it);
   }
-  const std::string prefix = TemporaryPrefix(target);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    if (ProcessIsGone(rest.substr(0, rest.find('.')))) ::unlink(entry.path().c_str());
-  }
+  for (const fs::path& leftover : leftovers) ::unlink(leftover.c_str());
 }
 
 APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte> contents,

@@ -35,7 +35,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <span>
 
+#include "ealist.h"
 #include "os2def.h"
 #include "prefix.h"
 
@@ -57,5 +59,12 @@ APIRET SetObjectStatus(const std::filesystem::path& host, const FILESTATUS3& sta
 APIRET QueryEasFromList(const std::filesystem::path& host, bool isDirectory, EAOP2& eaop);
 // Level 2 set: applies eaop.fpFEA2List. The caller checks write protection.
 APIRET SetEasFromList(const std::filesystem::path& host, bool isDirectory, EAOP2& eaop);
+
+// The two steps of a level 2 set, for a caller that holds the object's EAs
+// already: the entries of an FEA2LIST, their names checked (254, with the
+// bad entry's offset in `errorOffset` when given); then those entries set
+// over `eas` (a value of length 0 removes), 275 when the result is too big.
+APIRET DecodeEaChanges(std::span<const std::byte> list, EaSet& changes, ULONG* errorOffset = nullptr);
+APIRET ApplyEaChanges(EaSet changes, EaSet& eas);
 
 }  // namespace os2::dos
