@@ -651,8 +651,10 @@ void Restore::RestartShell() {
     ReportResetFailure(hab_);
   }
   if (!settings_.UpdateConfigSys() && handlesComplete_) return;
-  WriteConfigSysProfiles();
-  if (settings_.CleanupAfterRestore() && shellRestarted_) RemovePreviousWorkplace(hab_);
+  // While CONFIG.SYS still names the previous workplace (its rewrite
+  // failed), the next system start needs it: it stays.
+  const APIRET configSys = WriteConfigSysProfiles();
+  if (settings_.CleanupAfterRestore() && shellRestarted_ && configSys == NO_ERROR) RemovePreviousWorkplace(hab_);
 }
 
 }  // namespace
