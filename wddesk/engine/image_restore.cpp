@@ -23,6 +23,8 @@
 #include "workplace_profiles.h"
 #include "workplace_slots.h"
 #include "workplace_switch.h"
+#include "wps/handle_table.h"
+#include "wps/object_table.h"
 #include "wps/winobject_api.h"
 
 namespace wddesk {
@@ -128,6 +130,7 @@ class Restore {
   std::string DataFilePath(std::string_view name) const;
 
   // --- Finishing
+  void AssignNewHandles();
   bool DesktopMoved() const;
   APIRET UpdateProfiles();
   void RemapHandles();
@@ -192,6 +195,7 @@ APIRET Restore::Run(std::string_view controlFile) {
   }
   // A set read only in part is never made the running workplace.
   if (slotError_ == NO_ERROR && readError_ == NO_ERROR) {
+    AssignNewHandles();
     if (APIRET rc = UpdateProfiles()) {
       Stop(rc);
       settings_.SetOperationAnchor(0);
@@ -431,11 +435,10 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
       slotMarked_ = MarkSlotInRestore(path) == NO_ERROR;
   }
   if (rc == NO_ERROR) lastFolder_ = Conversion{path, path};
-  if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory()))) {
-    const ULONG handle = WinQueryObject(path.c_str());
-    if (handle == 0) handlesComplete_ = false;
-    remapList_.push_back(FolderHandleRemap{record.objectHandle, handle, path, std::nullopt});
-  }
+  // Its new handle is asked for with the others' once every record is in
+  // (AssignNewHandles).
+  if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())))
+    remapList_.push_back(FolderHandleRemap{record.objectHandle, 0, path, std::nullopt});
   return rc;
 }
 
@@ -599,6 +602,26 @@ APIRET Restore::UpdateProfiles() {
   }
   ReplaceHandleTable();
   return os2::prf::TakeProfileWriteError();
+}
+
+// The new handles of the restored directories (step 3 of each), asked for
+// all at once: one change of the shell's table instead of a write of the
+// system profile per directory. When the table takes the batch not whole
+// (a directory gone meanwhile, the shell down), each is asked for as
+// WinQueryObject answers it; a directory without a handle makes the
+// handles incomplete.
+void Restore::AssignNewHandles() {
+  if (remapList_.empty()) return;
+  std::vector<std::string> paths;
+  paths.reserve(remapList_.size());
+  for (const FolderHandleRemap& remap : remapList_) paths.push_back(remap.newPath);
+  std::vector<USHORT> handles;
+  const bool batched = os2::wps::ShellAvailable() && os2::wps::QueryPathHandles(paths, handles) == NO_ERROR;
+  for (size_t i = 0; i < remapList_.size(); ++i) {
+    FolderHandleRemap& remap = remapList_[i];
+    remap.newHandle = batched ? os2::wps::FileSystemObjectHandle(handles[i]) : WinQueryObject(remap.newPath.c_str());
+    if (remap.newHandle == 0) handlesComplete_ = false;
+  }
 }
 
 bool Restore::DesktopMoved() const { return !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())); }
