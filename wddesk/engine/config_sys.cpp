@@ -91,10 +91,14 @@ std::string RewriteProfileLines(std::string_view configSys, std::string_view use
 }
 
 BootProfiles ReadBootProfiles() {
-  BootProfiles boot;
   std::string text;
-  if (ReadTextFile(OnBootDrive(kConfigSysName), text) != NO_ERROR) return boot;
-  for (std::string_view line : SplitLines(text)) {
+  if (ReadTextFile(OnBootDrive(kConfigSysName), text) != NO_ERROR) return {};
+  return BootProfilesOf(text);
+}
+
+BootProfiles BootProfilesOf(std::string_view configSys) {
+  BootProfiles boot;
+  for (std::string_view line : SplitLines(configSys)) {
     const std::string_view statement = ConfigSysStatement(line);
     const LONG id = common::MatchKeyword(statement, kConfigKeywords, nullptr);
     if (id != kUserIni && id != kSystemIni) continue;

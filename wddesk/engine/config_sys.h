@@ -45,6 +45,8 @@ struct BootProfiles {
   std::string systemProfile;
 };
 BootProfiles ReadBootProfiles();
+// The same of a CONFIG.SYS text.
+BootProfiles BootProfilesOf(std::string_view configSys);
 
 // Rewrites the boot drive's CONFIG.SYS as above. 0; 5 when CONFIG.SYS
 // cannot be read or the temporary file cannot be written; otherwise the
