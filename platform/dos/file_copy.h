@@ -20,7 +20,8 @@ namespace os2::dos {
 // read-only target is replaced too, since its bits are replaced. A damaged
 // list or a bad EA name (255, 254) fails before anything is written; other
 // errors are DosCopy's and 275 (the EAs do not fit). A failure leaves no
-// file where there was none.
+// file where there was none. The new file's data is sent on its way to the
+// disk at once, not waited for (the restore flushes once, at its end).
 APIRET CopyFileAs(std::string_view source, std::string_view target, ULONG attributes,
                   std::span<const std::byte> eas);
 
