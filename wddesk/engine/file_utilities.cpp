@@ -329,7 +329,7 @@ APIRET ReadWholeFile(std::string_view path, std::vector<std::byte>& contents) {
   APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE);
   if (rc != NO_ERROR) return rc;
-  constexpr ULONG kChunk = 1 << 16;
+  constexpr ULONG kChunk = 4096;  // most attribute blocks are far smaller
   ULONG read = kChunk;
   while (rc == NO_ERROR && read == kChunk) {
     const size_t at = contents.size();
