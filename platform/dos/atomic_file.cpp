@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "companion.h"
 #include "errors.h"
@@ -22,21 +24,22 @@ namespace os2::dos {
 namespace fs = std::filesystem;
 
 // A temporary beside its target carries this host and process
-// ("NAME:tmp.<host>.<pid>.<n>"), so that the first write of the same file by
-// a later process of this host can tell what a killed writer left.
-static std::string HostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "?";
+// ("NAME:tmp.<host>.<pid>.<n>"), so that a later process of this host can
+// tell what a killed writer left. The host's name is asked once: every
+// companion write makes a temporary.
+static const std::string& HostName() {
+  static const std::string name = [] {
+    char buffer[256] = {};
+    return ::gethostname(buffer, sizeof buffer - 1) == 0 ? std::string(buffer) : std::string("?");
+  }();
   return name;
 }
 
-static std::string TemporaryPrefix(const fs::path& target) {
-  return target.filename().string() + ":tmp." + HostName() + ".";
-}
+static std::string TemporaryMark() { return ":tmp." + HostName() + "."; }
 
 static std::string TemporarySuffix() {
   static std::atomic<unsigned> counter{0};
-  return ":tmp." + HostName() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  return TemporaryMark() + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
 static bool ProcessIsGone(std::string_view digits) {
@@ -45,55 +48,52 @@ static bool ProcessIsGone(std::string_view digits) {
   return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-static bool IsDeadTemporary(std::string_view name, std::string_view prefix) {
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string_view rest = name.substr(prefix.size());
-  return ProcessIsGone(rest.substr(0, rest.find('.')));
-}
-
-// Removes the temporaries of `target` that processes of this host no longer
-// running left; once per target and process, so writes stay cheap.
-static void RemoveDeadTemporariesOf(const fs::path& target) {
-  static std::mutex mutex;
-  static std::set<fs::path> cleared;
-  {
-    std::lock_guard lock(mutex);
-    if (!cleared.insert(target).second) return;
-  }
-  const std::string prefix = TemporaryPrefix(target);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec))
-    if (IsDeadTemporary(entry.path().filename().string(), prefix)) ::unlink(entry.path().c_str());
-}
-
 // Side files (companions: a ':' in the target's own name) are written for
-// thousands of new names in one folder; a look for each new name would
-// list the folder once per file. Their dead temporaries are cleared once
-// per folder and process instead.
+// thousands of new names in one folder.
 static bool IsSideFile(const fs::path& target) { return target.filename().string().find(':') != std::string::npos; }
 
-static void RemoveDeadSideFileTemporaries(const fs::path& directory) {
-  static std::mutex mutex;
-  static std::set<fs::path> cleared;
-  {
-    std::lock_guard lock(mutex);
-    if (!cleared.insert(directory).second) return;
-  }
-  const std::string marker = ":tmp." + HostName() + ".";
+namespace {
+// What killed writers of this host left, found by listing each folder once
+// per process (at its first atomic write there), so that filling a folder
+// never lists it again per file. Side files' leftovers go at once (their
+// names may never be written again); other targets' wait in `byTarget` for
+// that target's first write.
+struct DeadTemporaries {
+  std::mutex mutex;
+  std::set<fs::path> listedFolders;
+  std::map<fs::path, std::vector<fs::path>> byTarget;
+};
+
+void ListDeadTemporaries(const fs::path& folder, DeadTemporaries& dead) {
+  const std::string mark = TemporaryMark();
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    const size_t at = name.find(marker);
-    if (at == std::string::npos || name.find(':') == at) continue;  // not a side file's temporary
-    if (IsDeadTemporary(name, name.substr(0, at + marker.size()))) ::unlink(entry.path().c_str());
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string_view rest = std::string_view(name).substr(at + mark.size());
+    if (!ProcessIsGone(rest.substr(0, rest.find('.')))) continue;
+    const fs::path target = folder / name.substr(0, at);
+    if (IsSideFile(target))
+      ::unlink(entry.path().c_str());
+    else
+      dead.byTarget[target].push_back(entry.path());
   }
 }
+}  // namespace
 
 static void RemoveDeadTemporaries(const fs::path& target) {
-  if (IsSideFile(target))
-    RemoveDeadSideFileTemporaries(target.parent_path());
-  else
-    RemoveDeadTemporariesOf(target);
+  static DeadTemporaries dead;
+  std::vector<fs::path> leftovers;
+  {
+    std::lock_guard lock(dead.mutex);
+    if (dead.listedFolders.insert(target.parent_path()).second) ListDeadTemporaries(target.parent_path(), dead);
+    auto it = dead.byTarget.find(target);
+    if (it == dead.byTarget.end()) return;
+    leftovers = std::move(it->second);
+    dead.byTarget.erase(it);
+  }
+  for (const fs::path& leftover : leftovers) ::unlink(leftover.c_str());
 }
 
 APIRET WriteHostFileAtomically(const fs::path& target, std::span<const std::byte> contents,

@@ -38,7 +38,9 @@
 #include "companion.h"
 #include "dos.h"
 #include "errors.h"
+#include "file_copy.h"
 #include "host_files.h"
+#include "pathinfo.h"
 #include "paths.h"
 #include "printer.h"
 
@@ -46,6 +48,8 @@ namespace os2::dos {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr ULONG kSettableAttributes = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
 // One object a copy writes: where it is on the host and what is there now.
 struct CopyTarget {
@@ -83,35 +87,49 @@ static APIRET OpenShared(const fs::path& host, int flags, mode_t mode, const Sha
   return TakeShareLocks(fd.Get(), share);
 }
 
-static APIRET CheckTargetMayChange(const CopyTarget& target, ULONG options) {
+// The bits and EAs a copy gives its target: by default the source's, with
+// the archive bit (DosCopy); with `given`, those bits and the source's EAs
+// with `changes` set over them (CopyFileAs).
+struct CopiedMeta {
+  bool given = false;
+  ULONG attributes = 0;
+  const EaSet* changes = nullptr;
+};
+
+static APIRET CheckTargetMayChange(const CopyTarget& target, ULONG options, const CopiedMeta& as) {
   if (!target.exists) return NO_ERROR;
   if (target.isDirectory) return ERROR_ACCESS_DENIED;
   if (!(options & (DCPY_EXISTING | DCPY_APPEND))) return ERROR_ACCESS_DENIED;
+  if (as.given) return NO_ERROR;  // its bits are replaced with the data
   ULONG attributes = 0;
   if (APIRET rc = ReadAttributes(target.host, false, attributes)) return rc;
   return attributes & FILE_READONLY ? ERROR_ACCESS_DENIED : NO_ERROR;
 }
 
 // Attributes and EAs follow the data; the target is now "new" (archive).
-static APIRET CopyFileMeta(const fs::path& source, const fs::path& target, bool append) {
+static APIRET CopyFileMeta(const fs::path& source, const fs::path& target, bool append, const CopiedMeta& as) {
   ObjectMeta meta;
   if (APIRET rc = ReadMeta(append ? target : source, false, meta)) return rc;
-  meta.attributes |= FILE_ARCHIVED;
+  meta.attributes = as.given ? as.attributes & kSettableAttributes : meta.attributes | FILE_ARCHIVED;
+  if (as.changes)
+    if (APIRET rc = ApplyEaChanges(*as.changes, meta.eas)) return rc;
   return WriteMeta(target, false, meta);
 }
 
-// `replaced`: the file whose room the copy takes over, when it is not `out`.
+// `replaced`: the file whose room the copy takes over, when it is not `out`
+// (then `out` was just made). A target made for the copy is empty already.
 static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarget& target, bool append,
                         const fs::path* replaced = nullptr) {
   struct stat existing {};
-  if ((replaced ? ::stat(replaced->c_str(), &existing) : ::fstat(out, &existing)) != 0) return LastHostError();
+  if (target.exists && (replaced ? ::stat(replaced->c_str(), &existing) : ::fstat(out, &existing)) != 0)
+    return LastHostError();
   const auto sourceSize = static_cast<std::uint64_t>(from.st_size);
   const auto targetSize = static_cast<std::uint64_t>(existing.st_size);
   const std::uint64_t growth = append ? sourceSize : sourceSize - std::min(sourceSize, targetSize);
   if (APIRET rc = CheckCapacity(*target.drive, growth)) return rc;
   if (append) {
     if (::lseek(out, 0, SEEK_END) < 0) return LastHostError();
-  } else if (::ftruncate(out, 0) != 0) {
+  } else if (target.exists && !replaced && ::ftruncate(out, 0) != 0) {
     return LastHostError();
   }
   if (APIRET rc = CopyBytes(in, out, sourceSize)) return rc;
@@ -120,10 +138,16 @@ static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarg
   return ::futimens(out, times) == 0 ? NO_ERROR : LastHostError();
 }
 
+// Sends a copy's data on its way to the disk without waiting for it: a
+// restore flushes all it wrote once, before the shell is reset, and finds
+// most of it written by then instead of all of it still to write.
+static void StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 // A file that is replaced is written beside itself and renamed over the
 // old one, so that it is never seen (or left by a crash) half copied: a
 // restored CONFIG.SYS or profile is the old file or the new one, whole.
-static APIRET ReplaceByCopy(int in, const struct stat& from, const fs::path& source, const CopyTarget& target) {
+static APIRET ReplaceByCopy(int in, const struct stat& from, const fs::path& source, const CopyTarget& target,
+                            const CopiedMeta& as) {
   if (APIRET rc = CheckNotHeldOpen(target.host)) return rc;
   static std::atomic<unsigned> counter{0};
   fs::path temporary = target.host;
@@ -136,11 +160,11 @@ static APIRET ReplaceByCopy(int in, const struct stat& from, const fs::path& sou
     ::unlink(temporary.c_str());
     return rc;
   }
-  return CopyFileMeta(source, target.host, false);
+  return CopyFileMeta(source, target.host, false, as);
 }
 
-static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG options) {
-  if (APIRET rc = CheckTargetMayChange(target, options)) return rc;
+static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG options, const CopiedMeta& as = {}) {
+  if (APIRET rc = CheckTargetMayChange(target, options, as)) return rc;
   const bool append = target.exists && (options & DCPY_APPEND);
   UniqueFd in;
   if (APIRET rc = OpenShared(source, O_RDONLY, 0, ShareMode{.read = true}, in)) return rc;
@@ -151,13 +175,14 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
     return ERROR_ACCESS_DENIED;
   // An empty target has nothing a crash could lose (a backup's data file,
   // made empty before it is filled): it is written in place.
-  if (target.exists && !append && to.st_size > 0) return ReplaceByCopy(in.Get(), from, source, target);
+  if (target.exists && !append && to.st_size > 0) return ReplaceByCopy(in.Get(), from, source, target, as);
   const int flags = O_RDWR | (target.exists ? 0 : O_CREAT | O_EXCL);
   const ShareMode exclusive{.read = true, .write = true, .denyRead = true, .denyWrite = true};
   UniqueFd out;
   APIRET rc = OpenShared(target.host, flags, from.st_mode & 07777, exclusive, out);
   if (rc == NO_ERROR) rc = WriteCopy(in.Get(), from, out.Get(), target, append);
-  if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append);
+  if (rc == NO_ERROR && as.given) StartWriteBack(out.Get());
+  if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append, as);
   if (rc != NO_ERROR && !target.exists && out.Valid()) {
     out.Reset();
     ::unlink(target.host.c_str());
@@ -313,6 +338,22 @@ APIRET DosCopy(std::string_view source, std::string_view target, ULONG options) 
   if (from.isDirectory) return CopyDirectory(from, to, options);
   if (to.IsRoot()) return ERROR_ACCESS_DENIED;
   return CopyFile(from.host, CopyTarget{to.host, to.exists, to.isDirectory, to.driveConfig}, options);
+}
+
+APIRET os2::dos::CopyFileAs(std::string_view source, std::string_view target, ULONG attributes,
+                            std::span<const std::byte> eas) {
+  EaSet changes;
+  if (!eas.empty())
+    if (APIRET rc = DecodeEaChanges(eas, changes)) return rc;
+  ResolvedPath from, to;
+  if (APIRET rc = ResolvePath(source, from)) return rc;
+  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (from.isDirectory) return ERROR_ACCESS_DENIED;
+  if (APIRET rc = ResolvePath(target, to)) return rc;
+  if (APIRET rc = CheckWritable(to)) return rc;
+  if (to.IsRoot()) return ERROR_ACCESS_DENIED;
+  return CopyFile(from.host, CopyTarget{to.host, to.exists, to.isDirectory, to.driveConfig}, DCPY_EXISTING,
+                  CopiedMeta{true, attributes, &changes});
 }
 
 APIRET DosMove(std::string_view oldName, std::string_view newName) {

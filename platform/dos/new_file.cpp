@@ -67,6 +67,7 @@ APIRET NewFile::CopyFrom(std::string_view source, Bytes& eas) {
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (::futimens(fd_.Get(), times) != 0) return LastHostError();
   eas = EncodeFea2List(sourceEas);
+  eas_ = std::move(sourceEas);
   return NO_ERROR;
 }
 
@@ -96,7 +97,9 @@ APIRET NewFile::Publish(std::string_view name) {
           : ::link(temporary_.c_str(), target.host.c_str());
   // Taken between the look and the link: by another writer at work now.
   if (linked != 0) return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
-  if (APIRET rc = WriteNewFileAttributes(target.host, attributes_)) {
+  const APIRET written = eas_.empty() ? WriteNewFileAttributes(target.host, attributes_)
+                                      : WriteMeta(target.host, false, ObjectMeta{attributes_, eas_});
+  if (APIRET rc = written) {
     ::unlink(target.host.c_str());
     return rc;
   }

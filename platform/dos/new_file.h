@@ -14,8 +14,8 @@
 // deny-none share (it fails with 32 only while someone denies reading),
 // the file keeps the source's last-write time and host permission bits,
 // and the drive's capacity is checked. The source's extended attributes
-// are handed to the caller as a FEA2LIST rather than attached to the copy
-// (a damaged store fails with ERROR_EA_FILE_CORRUPT, as in DosCopy).
+// go with the copy, as DosCopy's do, and are also handed to the caller as a
+// FEA2LIST (a damaged store fails with ERROR_EA_FILE_CORRUPT, as in DosCopy).
 #pragma once
 
 #include <filesystem>
@@ -63,6 +63,7 @@ class NewFile {
   UniqueFd fd_;
   std::filesystem::path temporary_;  // the named stand-in where there are no unnamed files
   ULONG attributes_ = FILE_ARCHIVED;
+  EaSet eas_;  // the copied source's, written with the bits at Publish
   bool published_ = false;
 };
 

@@ -152,21 +152,30 @@ APIRET QueryEasFromList(const fs::path& host, bool isDirectory, EAOP2& eaop) {
   return NO_ERROR;
 }
 
+APIRET DecodeEaChanges(std::span<const std::byte> list, EaSet& changes, ULONG* errorOffset) {
+  std::vector<ULONG> offsets;
+  if (APIRET rc = DecodeFea2List(list, changes, &offsets)) return rc;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    if (CheckEaName(changes[i].name) == NO_ERROR) continue;
+    if (errorOffset) *errorOffset = offsets[i];
+    return ERROR_INVALID_EA_NAME;
+  }
+  return NO_ERROR;
+}
+
+APIRET ApplyEaChanges(EaSet changes, EaSet& eas) {
+  for (Ea& change : changes) SetEa(eas, std::move(change));
+  return Fea2ListSize(eas) > MAX_EA_LIST_SIZE ? ERROR_EAS_DIDNT_FIT : NO_ERROR;
+}
+
 APIRET SetEasFromList(const fs::path& host, bool isDirectory, EAOP2& eaop) {
   if (!eaop.fpFEA2List) return ERROR_INVALID_PARAMETER;
   EaSet changes;
-  std::vector<ULONG> offsets;
-  if (APIRET rc = DecodeFea2List(CallerList(eaop.fpFEA2List), changes, &offsets)) return rc;
-  for (size_t i = 0; i < changes.size(); ++i) {
-    if (CheckEaName(changes[i].name) == NO_ERROR) continue;
-    eaop.oError = offsets[i];
-    return ERROR_INVALID_EA_NAME;
-  }
+  if (APIRET rc = DecodeEaChanges(CallerList(eaop.fpFEA2List), changes, &eaop.oError)) return rc;
   if (changes.empty()) return NO_ERROR;
   ObjectMeta meta;
   if (APIRET rc = ReadMeta(host, isDirectory, meta)) return rc;
-  for (Ea& change : changes) SetEa(meta.eas, std::move(change));
-  if (Fea2ListSize(meta.eas) > MAX_EA_LIST_SIZE) return ERROR_EAS_DIDNT_FIT;
+  if (APIRET rc = ApplyEaChanges(std::move(changes), meta.eas)) return rc;
   return WriteMeta(host, isDirectory, meta);
 }
 

@@ -35,6 +35,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "ealist.h"
@@ -64,5 +65,12 @@ APIRET SetEasFromList(const std::filesystem::path& host, bool isDirectory, EAOP2
 // none) in one call, where DosEnumAttribute and level 3 take two steps and
 // a buffer guessed from level 2. ERROR_EA_FILE_CORRUPT for a damaged store.
 APIRET QueryAllEas(std::string_view path, Bytes& list);
+
+// The two steps of a level 2 set, for a caller that holds the object's EAs
+// already: the entries of an FEA2LIST, their names checked (254, with the
+// bad entry's offset in `errorOffset` when given); then those entries set
+// over `eas` (a value of length 0 removes), 275 when the result is too big.
+APIRET DecodeEaChanges(std::span<const std::byte> list, EaSet& changes, ULONG* errorOffset = nullptr);
+APIRET ApplyEaChanges(EaSet changes, EaSet& eas);
 
 }  // namespace os2::dos

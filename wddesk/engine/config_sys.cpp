@@ -1,5 +1,6 @@
 #include "config_sys.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/keywords.h"
@@ -87,6 +88,28 @@ std::string RewriteProfileLines(std::string_view configSys, std::string_view use
   }
   if (!restartObjectsSeen) result.append(kRestartObjectsLine).append(kLineEnd);
   return result;
+}
+
+BootProfiles ReadBootProfiles() {
+  std::string text;
+  if (ReadTextFile(OnBootDrive(kConfigSysName), text) != NO_ERROR) return {};
+  return BootProfilesOf(text);
+}
+
+BootProfiles BootProfilesOf(std::string_view configSys) {
+  BootProfiles boot;
+  for (std::string_view line : SplitLines(configSys)) {
+    const std::string_view statement = ConfigSysStatement(line);
+    const LONG id = common::MatchKeyword(statement, kConfigKeywords, nullptr);
+    if (id != kUserIni && id != kSystemIni) continue;
+    const size_t equals = statement.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view value = statement.substr(equals + 1);
+    value.remove_prefix(std::min(value.size(), value.find_first_not_of(" \t")));
+    value = value.substr(0, value.find_last_not_of(" \t") + 1);
+    (id == kUserIni ? boot.userProfile : boot.systemProfile) = std::string(value);
+  }
+  return boot;
 }
 
 APIRET ReplaceConfigSysProfiles(std::string_view userProfile, std::string_view systemProfile) {

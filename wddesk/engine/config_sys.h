@@ -36,6 +36,18 @@ std::string_view ConfigSysStatement(std::string_view line);
 std::string RewriteProfileLines(std::string_view configSys, std::string_view userProfile,
                                 std::string_view systemProfile);
 
+// The profile pair the boot drive's CONFIG.SYS names for the next system
+// start: the values of its USER_INI and SYSTEM_INI lines (the last of
+// each, as a system start takes them); empty where there is no such line
+// or no CONFIG.SYS.
+struct BootProfiles {
+  std::string userProfile;
+  std::string systemProfile;
+};
+BootProfiles ReadBootProfiles();
+// The same of a CONFIG.SYS text.
+BootProfiles BootProfilesOf(std::string_view configSys);
+
 // Rewrites the boot drive's CONFIG.SYS as above. 0; 5 when CONFIG.SYS
 // cannot be read or the temporary file cannot be written; otherwise the
 // error of putting the new file in place (the temporary file is then

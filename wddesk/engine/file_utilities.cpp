@@ -320,20 +320,24 @@ APIRET EnumerateEaNames(std::string_view path, ULONG bufferSize, std::vector<std
   return NO_ERROR;
 }
 
+// Read to its end rather than sized first: a data file of attributes is
+// small, and asking its size would cost a look at the file of its own.
 APIRET ReadWholeFile(std::string_view path, std::vector<std::byte>& contents) {
-  FILESTATUS3 status{};
-  if (APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status)) return rc;
-  contents.assign(status.cbFile, std::byte{0});
-  if (contents.empty()) return NO_ERROR;
+  contents.clear();
   HFILE file = 0;
   ULONG action = 0;
   APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE);
   if (rc != NO_ERROR) return rc;
-  ULONG read = 0;
-  rc = DosRead(file, contents.data(), static_cast<ULONG>(contents.size()), &read);
+  constexpr ULONG kChunk = 4096;  // most attribute blocks are far smaller
+  ULONG read = kChunk;
+  while (rc == NO_ERROR && read == kChunk) {
+    const size_t at = contents.size();
+    contents.resize(at + kChunk);
+    rc = DosRead(file, contents.data() + at, kChunk, &read);
+    contents.resize(at + read);
+  }
   DosClose(file);
-  contents.resize(read);
   return rc;
 }
 
@@ -366,15 +370,20 @@ APIRET SaveExtendedAttributes(std::string_view path, std::string_view dataFile, 
   return NO_ERROR;
 }
 
-APIRET RestoreExtendedAttributes(std::string_view path, std::string_view dataFile) {
-  std::vector<std::byte> block;
+APIRET ReadExtendedAttributes(std::string_view dataFile, std::vector<std::byte>& block) {
   if (APIRET rc = ReadWholeFile(dataFile, block)) return rc;
   if (block.empty()) return NO_ERROR;
   // The block's own length must be the file's: a damaged data file must not
   // make the layer read past what was read.
   ULONG total = 0;
   if (block.size() >= 4) std::memcpy(&total, block.data(), 4);
-  if (block.size() < 4 || total != block.size()) return ERROR_EA_LIST_INCONSISTENT;
+  return block.size() < 4 || total != block.size() ? ERROR_EA_LIST_INCONSISTENT : NO_ERROR;
+}
+
+APIRET RestoreExtendedAttributes(std::string_view path, std::string_view dataFile) {
+  std::vector<std::byte> block;
+  if (APIRET rc = ReadExtendedAttributes(dataFile, block)) return rc;
+  if (block.empty()) return NO_ERROR;
   EAOP2 eaop{};
   eaop.fpFEA2List = block.data();
   // Not written through: the restore flushes everything once before the

@@ -4,8 +4,10 @@
 // and restoring an object's whole EA list as one block, running programs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/os2def.h"
 
@@ -26,6 +28,9 @@ APIRET CreatePath(std::string& path);
 APIRET WriteLongName(std::string_view path, std::string_view longName);
 APIRET SaveExtendedAttributes(std::string_view path, std::string_view dataFile, ULONG& size);
 APIRET RestoreExtendedAttributes(std::string_view path, std::string_view dataFile);
+// The attribute block of a data file as RestoreExtendedAttributes sets it:
+// empty for an empty file; 255 when the block's length is not the file's.
+APIRET ReadExtendedAttributes(std::string_view dataFile, std::vector<std::byte>& block);
 APIRET RunProgram(std::string_view commandLine, RESULTCODES& result);
 
 }  // namespace wddesk

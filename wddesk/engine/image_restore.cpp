@@ -5,12 +5,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive_set_check.h"
 #include "archive_set_format.h"
 #include "deletable_directories.h"
 #include "dos/dos.h"
+#include "dos/file_copy.h"
 #include "file_utilities.h"
 #include "object_handles.h"
 #include "operation_report.h"
@@ -21,6 +23,8 @@
 #include "workplace_profiles.h"
 #include "workplace_slots.h"
 #include "workplace_switch.h"
+#include "wps/handle_table.h"
+#include "wps/object_table.h"
 #include "wps/winobject_api.h"
 
 namespace wddesk {
@@ -96,6 +100,8 @@ class Restore {
  private:
   void RecordRunningWorkplace();
   APIRET ReadRecords(ControlFile& file);
+  bool TakeItem(ControlRecord& record, APIRET& result);
+  void ReadEasOfFile(const ControlRecord& file, ControlFileReader& reader, std::string& ahead, bool& haveAhead);
   APIRET Apply(ControlRecord& record);
 
   // --- Mapping a path
@@ -116,10 +122,15 @@ class Restore {
   // --- Items
   APIRET RestoreDirectory(const ControlRecord& record);
   APIRET RestoreFile(const ControlRecord& record);
+  APIRET PlaceInFolder(std::string& path);
+  APIRET CopyIntoPlace(const ControlRecord& record, std::string& path);
+  APIRET CopyStepByStep(const ControlRecord& record, const std::string& path);
+  void NoteFileConversion(const ControlRecord& record, const std::string& path);
   APIRET RestoreEas(const ControlRecord& record);
   std::string DataFilePath(std::string_view name) const;
 
   // --- Finishing
+  void AssignNewHandles();
   bool DesktopMoved() const;
   APIRET UpdateProfiles();
   void RemapHandles();
@@ -143,6 +154,14 @@ class Restore {
   std::optional<Conversion> lastConvertedFile_;
   std::vector<Conversion> directoryConversions_;
   std::vector<FolderHandleRemap> remapList_;
+  // The folder the restore made or found last (as asked for, as it is on
+  // the drive): the files recorded after it go there without a walk down
+  // to it.
+  std::optional<Conversion> lastFolder_;
+  // The attribute block of the EA record right after a FILE record of the
+  // same path, set with the file's copy; and where it went.
+  std::vector<std::byte> easOfFile_;
+  std::optional<std::string> easSetWithFile_;
   bool handlesComplete_ = true;
   bool shellRestarted_ = false;
   bool slotMarked_ = false;
@@ -176,6 +195,7 @@ APIRET Restore::Run(std::string_view controlFile) {
   }
   // A set read only in part is never made the running workplace.
   if (slotError_ == NO_ERROR && readError_ == NO_ERROR) {
+    AssignNewHandles();
     if (APIRET rc = UpdateProfiles()) {
       Stop(rc);
       settings_.SetOperationAnchor(0);
@@ -205,8 +225,11 @@ void Restore::RecordRunningWorkplace() {
 APIRET Restore::ReadRecords(ControlFile& file) {
   ControlFileReader reader(file.handle());
   APIRET result = NO_ERROR;
-  std::string line;
-  while (reader.ReadLine(line)) {
+  std::string line, ahead;
+  bool haveAhead = false;  // `ahead` holds the next line, read to look at it
+  while (haveAhead || reader.ReadLine(line)) {
+    if (haveAhead) line.swap(ahead);
+    haveAhead = false;
     ControlRecord record;
     switch (ParseControlLine(line, record)) {
       case kControlUserProfile:
@@ -227,24 +250,14 @@ APIRET Restore::ReadRecords(ControlFile& file) {
       case kControlConfigSys:
         configSysPath_ = record.path;
         break;
-      case kControlDir:
       case kControlFile:
-      case kControlEa: {
-        MapPath(record);
-        if (slotError_ != NO_ERROR) {
-          if (IsDriveFault(slotError_))
-            Stop(slotError_);
-          else
-            Report(hab_, kStrProgramError, {std::to_string(slotError_)});
-          return slotError_;
-        }
-        result = Apply(record);
-        if (StopsRestore(record, result)) {
-          Stop(result);
-          return result;
-        }
+        ReadEasOfFile(record, reader, ahead, haveAhead);
+        if (!TakeItem(record, result)) return result;
         break;
-      }
+      case kControlDir:
+      case kControlEa:
+        if (!TakeItem(record, result)) return result;
+        break;
       default:
         break;  // comments and lines the restore does not know
     }
@@ -255,6 +268,40 @@ APIRET Restore::ReadRecords(ControlFile& file) {
     return readError_;
   }
   return result;
+}
+
+// One DIR, FILE or EA record mapped and restored; false when the restore
+// stops there (`result` then holds why).
+bool Restore::TakeItem(ControlRecord& record, APIRET& result) {
+  MapPath(record);
+  if (slotError_ != NO_ERROR) {
+    if (IsDriveFault(slotError_))
+      Stop(slotError_);
+    else
+      Report(hab_, kStrProgramError, {std::to_string(slotError_)});
+    result = slotError_;
+    return false;
+  }
+  result = Apply(record);
+  if (!StopsRestore(record, result)) return true;
+  Stop(result);
+  return false;
+}
+
+// A backup writes a file's EA record right after its FILE record: that
+// block is read first, so that the copy gives the file its EAs with its
+// attributes in one write. The line after the FILE record is kept for the
+// loop whatever it is; a block that cannot be read is left to the EA
+// record, which reports it.
+void Restore::ReadEasOfFile(const ControlRecord& file, ControlFileReader& reader, std::string& ahead,
+                            bool& haveAhead) {
+  easOfFile_.clear();
+  easSetWithFile_.reset();
+  if (!reader.ReadLine(ahead)) return;
+  haveAhead = true;
+  ControlRecord next;
+  if (ParseControlLine(ahead, next) != kControlEa || !SamePath(next.path, file.path)) return;
+  if (ReadExtendedAttributes(DataFilePath(next.dataFile), easOfFile_) != NO_ERROR) easOfFile_.clear();
 }
 
 APIRET Restore::Apply(ControlRecord& record) {
@@ -387,32 +434,75 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
     if (rc == NO_ERROR && !slotMarked_ && SamePath(path, newDesktop_))
       slotMarked_ = MarkSlotInRestore(path) == NO_ERROR;
   }
-  if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory()))) {
-    const ULONG handle = WinQueryObject(path.c_str());
-    if (handle == 0) handlesComplete_ = false;
-    remapList_.push_back(FolderHandleRemap{record.objectHandle, handle, path, std::nullopt});
-  }
+  if (rc == NO_ERROR) lastFolder_ = Conversion{path, path};
+  // Its new handle is asked for with the others' once every record is in
+  // (AssignNewHandles).
+  if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())))
+    remapList_.push_back(FolderHandleRemap{record.objectHandle, 0, path, std::nullopt});
   return rc;
 }
 
 APIRET Restore::RestoreFile(const ControlRecord& record) {
   std::string path = record.path;
-  APIRET rc = CreatePath(path);
-  if (rc != NO_ERROR) {
+  if (APIRET rc = PlaceInFolder(path)) {
     ReportError(hab_, rc, kPlaceRestoreFileCopy);
     return rc;
   }
-  if (!SamePath(path, record.path)) {
-    lastConvertedFile_ = Conversion{unconverted_, path};
-    RememberConversion(ParentOf(unconverted_), ParentOf(path));
-    if (SamePath(unconverted_, newUser_)) newUser_ = path;
-    if (SamePath(unconverted_, newSystem_)) newSystem_ = path;
-  }
-  // After the conversion, so that an earlier copy under the converted name
-  // can be replaced too.
-  if (PathExists(path)) SetAttributes(path, FILE_NORMAL);
+  const APIRET rc = CopyIntoPlace(record, path);
+  NoteFileConversion(record, path);
   Report(hab_, kStrRestoring, {path});
-  rc = DosCopy(DataFilePath(record.dataFile), path, DCPY_EXISTING);
+  if (rc != NO_ERROR) return CopyStepByStep(record, path);
+  if (!easOfFile_.empty()) easSetWithFile_ = path;
+  if (!configSysPath_.empty() && SamePath(path, configSysPath_)) configSysReplaced_ = true;
+  return NO_ERROR;
+}
+
+// The target's folders (step 2), names converted where the drive cannot
+// hold them. Files come folder by folder: one in the folder the restore
+// made or found last goes there as it is.
+APIRET Restore::PlaceInFolder(std::string& path) {
+  const size_t cut = path.find_last_of('\\');
+  if (cut == std::string::npos) return NO_ERROR;
+  const std::string name = path.substr(cut);
+  const std::string folder = path.substr(0, cut);
+  if (lastFolder_ && SamePath(folder, lastFolder_->recorded)) {
+    path = lastFolder_->created + name;
+    return NO_ERROR;
+  }
+  std::string created = folder + "\\";
+  if (APIRET rc = CreatePath(created)) return rc;
+  created.pop_back();
+  lastFolder_ = Conversion{folder, created};
+  path = created + name;
+  return NO_ERROR;
+}
+
+// Steps 1, 4 and 5, and the EA record after the FILE record, as one copy
+// that writes the file's attributes and EAs once. A folder gone since it
+// was made is made again; a file name the drive refuses is converted (the
+// last part of step 2) and the copy tried again.
+APIRET Restore::CopyIntoPlace(const ControlRecord& record, std::string& path) {
+  const std::string data = DataFilePath(record.dataFile);
+  APIRET rc = os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+  if (rc == ERROR_PATH_NOT_FOUND && lastFolder_) {
+    lastFolder_.reset();
+    path = record.path;
+    if (PlaceInFolder(path) == NO_ERROR) rc = os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+  }
+  if (rc != ERROR_INVALID_NAME && rc != ERROR_FILENAME_EXCED_RANGE) return rc;
+  const size_t at = path.find_last_of('\\') + 1;
+  std::string name = path.substr(at);
+  if (!MakeShortName(name)) return rc;
+  path.replace(at, std::string::npos, name);
+  return os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+}
+
+// The steps one by one, each failure reported with its own place, for a
+// copy the single step could not make.
+APIRET Restore::CopyStepByStep(const ControlRecord& record, const std::string& path) {
+  easOfFile_.clear();  // the EA record sets them
+  if (PathExists(path)) SetAttributes(path, FILE_NORMAL);
+  APIRET rc = DosCopy(DataFilePath(record.dataFile), path, DCPY_EXISTING);
   if (rc != NO_ERROR) {
     ReportError(hab_, rc, kPlaceRestoreFileCopy);
     return rc;
@@ -423,7 +513,21 @@ APIRET Restore::RestoreFile(const ControlRecord& record) {
   return rc;
 }
 
+// A file created under another name than its record's: later records of
+// it, and of the folders converted on its way, follow it there.
+void Restore::NoteFileConversion(const ControlRecord& record, const std::string& path) {
+  if (SamePath(path, record.path)) return;
+  lastConvertedFile_ = Conversion{unconverted_, path};
+  RememberConversion(ParentOf(unconverted_), ParentOf(path));
+  if (SamePath(unconverted_, newUser_)) newUser_ = path;
+  if (SamePath(unconverted_, newSystem_)) newSystem_ = path;
+}
+
+// The EA record of a file whose copy set its block already has nothing
+// left to do.
 APIRET Restore::RestoreEas(const ControlRecord& record) {
+  const std::optional<std::string> setWithFile = std::exchange(easSetWithFile_, std::nullopt);
+  if (setWithFile && SamePath(*setWithFile, record.path)) return NO_ERROR;
   const APIRET rc = RestoreExtendedAttributes(record.path, DataFilePath(record.dataFile));
   if (rc != NO_ERROR) ReportError(hab_, rc, kPlaceRestoreEas);
   return rc;
@@ -500,6 +604,26 @@ APIRET Restore::UpdateProfiles() {
   return os2::prf::TakeProfileWriteError();
 }
 
+// The new handles of the restored directories (step 3 of each), asked for
+// all at once: one change of the shell's table instead of a write of the
+// system profile per directory. When the table takes the batch not whole
+// (a directory gone meanwhile, the shell down), each is asked for as
+// WinQueryObject answers it; a directory without a handle makes the
+// handles incomplete.
+void Restore::AssignNewHandles() {
+  if (remapList_.empty()) return;
+  std::vector<std::string> paths;
+  paths.reserve(remapList_.size());
+  for (const FolderHandleRemap& remap : remapList_) paths.push_back(remap.newPath);
+  std::vector<USHORT> handles;
+  const bool batched = os2::wps::ShellAvailable() && os2::wps::QueryPathHandles(paths, handles) == NO_ERROR;
+  for (size_t i = 0; i < remapList_.size(); ++i) {
+    FolderHandleRemap& remap = remapList_[i];
+    remap.newHandle = batched ? os2::wps::FileSystemObjectHandle(handles[i]) : WinQueryObject(remap.newPath.c_str());
+    if (remap.newHandle == 0) handlesComplete_ = false;
+  }
+}
+
 bool Restore::DesktopMoved() const { return !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())); }
 
 void Restore::RemapHandles() {
@@ -550,8 +674,10 @@ void Restore::RestartShell() {
     ReportResetFailure(hab_);
   }
   if (!settings_.UpdateConfigSys() && handlesComplete_) return;
-  WriteConfigSysProfiles();
-  if (settings_.CleanupAfterRestore() && shellRestarted_) RemovePreviousWorkplace(hab_);
+  // While CONFIG.SYS still names the previous workplace (its rewrite
+  // failed), the next system start needs it: it stays.
+  const APIRET configSys = WriteConfigSysProfiles();
+  if (settings_.CleanupAfterRestore() && shellRestarted_ && configSys == NO_ERROR) RemovePreviousWorkplace(hab_);
 }
 
 }  // namespace

@@ -59,6 +59,23 @@
 //  - A desktop directory or profile created under a converted name takes
 //    that name from then on (shell restart, CONFIG.SYS, on-line list).
 //  - A control file that cannot be opened is reported (163 with 2).
+//  - A file is copied out of the archive with its recorded bits and, when
+//    the record after it is its EA record, with that block set over the
+//    data file's EAs, in one step (os2::dos::CopyFileAs): its attributes
+//    and EAs are written once, and the EA record has nothing left to do.
+//    When that step fails, the copy, the bits and the EA record are done
+//    one by one as before, each failure reported with its own place. The
+//    "Restoring" line of a file follows its copy.
+//  - The folder the restore made or found last is taken as it is for the
+//    files recorded after it, without a walk down to it; a file name the
+//    drive refuses (123, 206) is converted then, and the copy made again.
+//  - The restored directories' new handles are asked for together once
+//    every record is in (one change of the shell's table), not each as it
+//    is made; a batch the table does not take whole is asked for
+//    directory by directory.
+//  - The previous workplace is removed (cleanupAfterRestore) only when
+//    CONFIG.SYS was rewritten: while it names the previous profiles, the
+//    next system start needs them.
 #pragma once
 
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "config_sys.h"
 #include "deletable_directories.h"
 #include "dos/dos.h"
 #include "dos/prefix.h"
@@ -111,12 +112,29 @@ struct Choice {
   bool occupied = false;
 };
 
+// The profiles CONFIG.SYS names for the next system start, as a slot
+// without a desktop directory of its own.
+WorkplaceSlot BootSlot() {
+  const BootProfiles boot = ReadBootProfiles();
+  return {"", boot.userProfile, boot.systemProfile};
+}
+
+// Neither the running workplace nor the profiles the next system start
+// takes are ever emptied: CONFIG.SYS can name another pair than the one
+// running (a switch that kept CONFIG.SYS, a restore ended before it
+// rewrote it), and a restore killed while it refilled that slot would
+// leave the machine to start on profiles deleted or half written.
+bool InUse(const WorkplaceSlot& candidate, const WorkplaceSlot& running, const WorkplaceSlot& boot) {
+  return SharesANameOfItsKind(candidate, running) || SharesANameOfItsKind(candidate, boot);
+}
+
 std::optional<Choice> Choose(HAB hab, const std::vector<WorkplaceSlot>& candidates, const WorkplaceSlot& image,
                              const WorkplaceSlot& running) {
+  const WorkplaceSlot boot = BootSlot();
   std::optional<Choice> oldest;
   WriteTime oldestTime = 0;
   for (const WorkplaceSlot& candidate : candidates) {
-    if (SharesANameOfItsKind(candidate, running)) continue;
+    if (InUse(candidate, running, boot)) continue;
     // What a killed restore left half-filled is no workplace: emptied, the
     // slot is free again.
     if (LeftByGoneRestore(candidate.desktopDirectory)) EmptySlot(hab, candidate, running);

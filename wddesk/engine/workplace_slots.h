@@ -11,7 +11,10 @@
 //     the file name part replaced by "Desktop", "OS2" and "OS2SYS" and the
 //     slot digit in base 36 ("0".."9", "a".."z").
 // A candidate sharing a name with the running slot (the record's previous
-// names) is skipped. The image's own slot is taken as it is; another one
+// names) is skipped, and so is one sharing a profile with the pair
+// CONFIG.SYS names for the next system start (config_sys.h), which can
+// differ from the running one: emptying that slot would leave a machine
+// crashed during the restore to start on profiles deleted or half written. The image's own slot is taken as it is; another one
 // is taken when none of its members exists; otherwise the occupied
 // candidate whose newest member is oldest is kept and taken when the
 // candidates run out. An occupied slot is emptied before it is handed out

@@ -11,6 +11,7 @@
 
 #include "dos/companion.h"
 #include "dos/dos.h"
+#include "dos/file_copy.h"
 #include "test_prefix.h"
 
 using namespace os2::dos;
@@ -103,6 +104,69 @@ TEST_F(FileOpsTest, CopyErrors) {
   EXPECT_EQ(DosCopy("C:\\A.TXT", "C:\\a.txt", DCPY_EXISTING), ERROR_ACCESS_DENIED);
   EXPECT_EQ(DosCopy("C:\\A.TXT", "C:\\A.TXT", DCPY_APPEND), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Contents("A.TXT"), "data");
+}
+
+// CopyFileAs: DosCopy's copy, but with the bits given and an EA block set
+// over the source's EAs, whether the target is new or replaced.
+TEST_F(FileOpsTest, CopyAsGivesTheFinalBitsAndSetsTheBlockOverTheSourcesEas) {
+  const EaSet source = {{0, ".SUBJECT", MakeAsciiEaValue("from the data file")},
+                        {0, "KEPT", MakeAsciiEaValue("only the data file has it")}};
+  const EaSet block = {{0, ".SUBJECT", MakeAsciiEaValue("from the block")},
+                       {0, ".TYPE", MakeAsciiEaValue("Plain Text")}};
+  MakeFile("00000001.DAT", "payload", FILE_READONLY | FILE_ARCHIVED, source);
+  const auto sourceTime = fs::last_write_time(C("00000001.DAT")) - std::chrono::hours(48);
+  fs::last_write_time(C("00000001.DAT"), sourceTime);
+  MakeFile("OLD.TXT", "old contents", FILE_READONLY | FILE_SYSTEM, SomeEas("old"));
+
+  for (const char* target : {"NEW.TXT", "OLD.TXT"}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(CopyFileAs("C:\\00000001.DAT", std::string("C:\\") + target, FILE_HIDDEN, EncodeFea2List(block)),
+              NO_ERROR);
+    EXPECT_EQ(Contents(target), "payload");
+    EXPECT_EQ(fs::last_write_time(C(target)), sourceTime);
+    const ObjectMeta copied = Meta(C(target));
+    EXPECT_EQ(copied.attributes, FILE_HIDDEN) << "no archive bit added";
+    ASSERT_EQ(copied.eas.size(), 3u);
+    EXPECT_EQ(FindEa(copied.eas, ".SUBJECT")->value, block[0].value);
+    EXPECT_EQ(FindEa(copied.eas, "KEPT")->value, source[1].value);
+    EXPECT_EQ(FindEa(copied.eas, ".TYPE")->value, block[1].value);
+  }
+  // Without a block the copy has the source's EAs as they are.
+  ASSERT_EQ(CopyFileAs("C:\\00000001.DAT", "C:\\PLAIN.TXT", FILE_ARCHIVED, {}), NO_ERROR);
+  EXPECT_EQ(Meta(C("PLAIN.TXT")).eas.size(), 2u);
+  EXPECT_EQ(Meta(C("PLAIN.TXT")).attributes, FILE_ARCHIVED);
+}
+
+TEST_F(FileOpsTest, CopyAsFailsBeforeWritingAndLeavesNoFileBehind) {
+  MakeFile("00000001.DAT", "payload", FILE_ARCHIVED, SomeEas("data"));
+  MakeFile("OLD.TXT", "old contents", FILE_ARCHIVED, SomeEas("old"));
+  fs::create_directories(C("DIR"));
+  Bytes badName = EncodeFea2List({{0, "BAD?NAME", MakeAsciiEaValue("x")}});
+  Bytes cut = EncodeFea2List(SomeEas("block"));
+  cut.resize(cut.size() - 3);
+  const EaSet tooBig = {{0, "A", Bytes(40000)}, {0, "B", Bytes(40000)}};
+  const struct {
+    const char* what;
+    const char* source;
+    const char* target;
+    Bytes eas;
+    APIRET expected;
+  } cases[] = {
+      {"a bad EA name", "C:\\00000001.DAT", "C:\\NEW.TXT", badName, ERROR_INVALID_EA_NAME},
+      {"a block cut short", "C:\\00000001.DAT", "C:\\OLD.TXT", cut, ERROR_EA_LIST_INCONSISTENT},
+      {"EAs that do not fit", "C:\\00000001.DAT", "C:\\NEW.TXT", EncodeFea2List(tooBig), ERROR_EAS_DIDNT_FIT},
+      {"a missing source", "C:\\MISSING.DAT", "C:\\NEW.TXT", {}, ERROR_FILE_NOT_FOUND},
+      {"a directory as source", "C:\\DIR", "C:\\NEW.TXT", {}, ERROR_ACCESS_DENIED},
+      {"a directory as target", "C:\\00000001.DAT", "C:\\DIR", {}, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CopyFileAs(c.source, c.target, FILE_ARCHIVED, c.eas), c.expected);
+    EXPECT_FALSE(fs::exists(C("NEW.TXT")));
+    EXPECT_EQ(Contents("OLD.TXT"), "old contents");
+    EXPECT_EQ(Meta(C("OLD.TXT")).eas[0].value, SomeEas("old")[0].value);
+    EXPECT_EQ(OrphanCompanions(), std::set<std::string>{});
+  }
 }
 
 TEST_F(FileOpsTest, CopyReadsFilesOthersWriteButNotOnesTheyDenyReading) {

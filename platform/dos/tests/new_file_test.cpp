@@ -44,8 +44,8 @@ class NewFileTest : public os2::test::PrefixTest {
   }
 };
 
-TEST_F(NewFileTest, ACopyAppearsWholeWithItsAttributesAndTimeAndHandsTheEasBack) {
-  const EaSet eas = {{0, ".SUBJECT", MakeAsciiEaValue("kept apart")}};
+TEST_F(NewFileTest, ACopyAppearsWholeWithItsAttributesEasAndTimeAndHandsTheEasBack) {
+  const EaSet eas = {{0, ".SUBJECT", MakeAsciiEaValue("kept twice")}};
   ASSERT_EQ(WriteMeta(prefix.DriveDir('C') / "source.txt", false, ObjectMeta{FILE_ARCHIVED, eas}), NO_ERROR);
   const auto sourceTime = fs::last_write_time(prefix.DriveDir('C') / "source.txt");
 
@@ -59,7 +59,10 @@ TEST_F(NewFileTest, ACopyAppearsWholeWithItsAttributesAndTimeAndHandsTheEasBack)
   EXPECT_TRUE(StoreEntries().empty());
   ASSERT_EQ(file.Publish("00000001.DAT"), NO_ERROR);
 
-  EXPECT_EQ(StoreEntries(), std::vector<std::string>{"00000001.DAT"});  // the EAs stay with the caller
+  EXPECT_EQ(StoreEntries(), (std::vector<std::string>{"00000001.DAT", "00000001.DAT:ea"}));  // as DosCopy's
+  ObjectMeta copied;
+  ASSERT_EQ(ReadMeta(Store() / "00000001.DAT", false, copied), NO_ERROR);
+  EXPECT_EQ(EncodeFea2List(copied.eas), EncodeFea2List(eas));
   EXPECT_EQ(prefix.ReadHostFile("drives/C/STORE/00000001.DAT"), "the contents");
   EXPECT_EQ(Attributes("C:\\STORE\\00000001.DAT"), FILE_READONLY | FILE_ARCHIVED);
   EXPECT_EQ(fs::last_write_time(Store() / "00000001.DAT"), sourceTime);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "dos/state.h"
 #include "engine/archive_set_format.h"
 #include "engine/object_handles.h"
+#include "prf/ini_file.h"
 #include "prf/prf.h"
 #include "test_prefix.h"
 #include "test_processes.h"
@@ -53,13 +55,14 @@ void RunAndKill(const std::vector<std::string>& words, double seconds) {
   os2::test::WaitForProcess(child);
 }
 
+// Whether the file on the drive is a profile with something in it. Read
+// past the profile layer: it answers the running pair, and a profile it
+// keeps parsed, from this process's memory, which a killed writer's
+// leftovers on the drive never reach.
 bool IsProfile(std::string_view path) {
-  HINI profile = PrfOpenProfile(0, std::string(path).c_str());
-  if (profile == 0) return false;
-  ULONG size = 0;
-  const bool readable = PrfQueryProfileSize(profile, nullptr, nullptr, &size) && size > 1;
-  PrfCloseProfile(profile);
-  return readable;
+  const std::string bytes = ReadOs2File(path);
+  os2::prf::IniFile parsed;
+  return os2::prf::IniFile::Parse(std::as_bytes(std::span(bytes)), parsed) && !parsed.Empty();
 }
 
 // CONFIG.SYS without the lines a switch writes: what every version of it shares.

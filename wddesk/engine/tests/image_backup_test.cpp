@@ -231,9 +231,11 @@ TEST_F(ImageBackupTest, FailedRecordWriteGivesItsDataFileBack) {
   DeleteArchiveSet(settings, 0, *settings.ControlFileName());
 }
 
-// A data file is one host file: the item's EAs live in the EA data file
-// only, and the read-only and archive bits need no companion either.
-TEST_F(ImageBackupTest, EveryDataFileIsOneHostFileAndTheEasLiveInTheirOwn) {
+// A data file is a copy as DosCopy makes it, its item's EAs included (a
+// restore falls back on them when the EA data file is damaged); a data file
+// without EAs is one host file, its read-only and archive bits need no
+// companion.
+TEST_F(ImageBackupTest, DataFilesCarryTheirItemsEasAndNeedNoCompanionOtherwise) {
   GiveEmptyDesktop();
   WriteOs2File("C:\\DESK\\noted", "with notes");
   ASSERT_NO_FATAL_FAILURE(test::SetEas("C:\\DESK\\noted", {MakeEa(".SUBJECT", "notes")}));
@@ -243,10 +245,12 @@ TEST_F(ImageBackupTest, EveryDataFileIsOneHostFileAndTheEasLiveInTheirOwn) {
   for (const auto& entry : std::filesystem::directory_iterator(prefix.DriveDir('C') / "ARCHIVE"))
     hostNames.push_back(entry.path().filename().string());
   std::sort(hostNames.begin(), hostNames.end());
-  EXPECT_EQ(hostNames, (std::vector<std::string>{"00000000.DAT", "00000001.DAT", "R0000000.CMD", "R0000000.CTL"}));
+  EXPECT_EQ(hostNames, (std::vector<std::string>{"00000000.DAT", "00000000.DAT:ea", "00000001.DAT", "R0000000.CMD",
+                                                  "R0000000.CTL"}));
   const FILESTATUS4 contents = test::QueryStatus("C:\\ARCHIVE\\00000000.DAT");
   EXPECT_EQ(contents.attrFile, kDataFileAttributes);
-  EXPECT_EQ(contents.cbList, 4u);
+  EXPECT_GT(contents.cbList, 4u);
+  EXPECT_EQ(test::QueryStatus("C:\\ARCHIVE\\00000001.DAT").attrFile, kDataFileAttributes);
   EXPECT_EQ(ReadOs2File("C:\\ARCHIVE\\00000000.DAT"), "with notes");
 }
 

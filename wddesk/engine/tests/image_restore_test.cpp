@@ -16,6 +16,7 @@
 #include "dos/provision.h"
 #include "engine/archive_set_format.h"
 #include "engine/archive_store.h"
+#include "engine/config_sys.h"
 #include "engine/file_utilities.h"
 #include "engine/image_backup.h"
 #include "engine/image_restore.h"
@@ -222,6 +223,62 @@ TEST_F(RestoreTest, CleanupRemovesThePreviousWorkplaceOnceTheRestoredOneRuns) {
   EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS2.INI"));
   EXPECT_FALSE(Os2PathExists("C:\\OS2\\OS2SYS.INI"));
   EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS20.INI"));
+}
+
+// A file's EAs are those its data file carries with the block of its EA
+// record set over them, as the copy and the EA record give them one after
+// the other; a block that cannot be used is reported and the file keeps
+// its data file's.
+TEST_F(RestoreTest, AFilesEasAreItsDataFilesWithItsBlockSetOverThem) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  for (const char* name : {"C:\\Desktop\\KEPT.TXT", "C:\\Desktop\\CUT.TXT"}) {
+    WriteOs2File(name, name);
+    test::SetEas(name, {TextEa(".SUBJECT", "saved"), TextEa(".TYPE", "Plain Text")});
+  }
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  for (const std::string& line : test::SplitCrLfLines(ReadOs2File(kSetControlFile))) {
+    ControlRecord record;
+    const LONG id = ParseControlLine(line, record);
+    const std::string data = std::string(kArchive) + "\\" + record.dataFile;
+    if (id == kControlFile && record.path == "C:\\Desktop\\KEPT.TXT")
+      test::SetEas(data, {TextEa(".SUBJECT", "the data file's"), TextEa("EXTRA", "only there")});
+    if (id == kControlEa && record.path == "C:\\Desktop\\CUT.TXT") {
+      test::SetAttributes(data, FILE_NORMAL);
+      WriteOs2File(data, ReadOs2File(data).substr(0, 10));
+    }
+  }
+
+  RestoreImage(1, kSetControlFile);
+
+  const os2::dos::EaSet kept = EasOf("C:\\Desktop0\\KEPT.TXT");
+  EXPECT_EQ(EaText(kept, ".SUBJECT"), "saved");
+  EXPECT_EQ(EaText(kept, ".TYPE"), "Plain Text");
+  EXPECT_EQ(EaText(kept, "EXTRA"), "only there");
+  const std::vector<std::string> reported = Reported();
+  const auto error = std::find(reported.begin(), reported.end(), "Error 255 occurred on line 3382\n");
+  ASSERT_NE(error, reported.end());
+  EXPECT_EQ(*(error - 1), "Restoring C:\\Desktop0\\CUT.TXT\n");
+  EXPECT_EQ(ReadOs2File("C:\\Desktop0\\CUT.TXT"), "C:\\Desktop\\CUT.TXT");
+  EXPECT_EQ(EaText(EasOf("C:\\Desktop0\\CUT.TXT"), ".SUBJECT"), "saved") << "from its data file";
+}
+
+// The previous workplace is what the next system start takes while
+// CONFIG.SYS still names it: a rewrite that failed keeps it on the drive.
+TEST_F(RestoreTest, CleanupKeepsThePreviousWorkplaceWhenConfigSysCouldNotBeRewritten) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  settings().SetCleanupAfterRestore(TRUE);
+  settings().SetUpdateConfigSys(TRUE);
+  SetConfigSysRenameStep([](std::string_view, std::string_view) -> APIRET { return ERROR_SHARING_VIOLATION; });
+
+  RestoreImage(1, kSetControlFile);
+  SetConfigSysRenameStep(nullptr);
+
+  EXPECT_EQ(RunningDesktop(), "C:\\Desktop0");
+  EXPECT_NE(ReadOs2File("C:\\CONFIG.SYS").find("SET USER_INI=C:\\OS2\\OS2.INI"), std::string::npos);
+  EXPECT_TRUE(Os2PathExists("C:\\Desktop"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2.INI"));
+  EXPECT_TRUE(Os2PathExists("C:\\OS2\\OS2SYS.INI"));
 }
 
 // The boot drive turned FAT after the backup: a long folder name is

@@ -153,6 +153,38 @@ TEST_F(WorkplaceSlotsTest, CandidatesAreTakenInOrderAndTheRunningSlotNever) {
   }
 }
 
+// CONFIG.SYS may name another pair than the running one (a switch that
+// kept it, a restore ended before it rewrote it): the next system start
+// takes that pair, so its slot is passed over like the running one and
+// never emptied.
+TEST_F(WorkplaceSlotsTest, TheSlotConfigSysNamesIsNeverChosenNorEmptied) {
+  const struct {
+    const char* what;
+    const char* configSys;
+    const char* chosen;
+  } cases[] = {
+      {"both profiles named", "SET USER_INI=C:\\OS2\\OS2.INI\r\nSET SYSTEM_INI=C:\\OS2\\OS2SYS.INI\r\n", "1"},
+      {"only the system profile named", "SET SYSTEM_INI=C:\\OS2\\OS2SYS.INI\r\n", "1"},
+      {"naming the running slot, as it mostly does", "SET USER_INI=C:\\OS2\\OS20.INI\r\n", "D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(prefix.DriveDir('C'));
+    fs::create_directories(prefix.DriveDir('C'));
+    prefix.WriteHostFile("drives/C/CONFIG.SYS", c.configSys);
+    settings = WorkplaceSettings{};
+    SetImage(Slot("D"));
+    SetRunning(Slot("0"));
+    ASSERT_NO_FATAL_FAILURE(Occupy(Slot("D"), 1));
+    ASSERT_NO_FATAL_FAILURE(Occupy(Slot("0"), 2));
+
+    WorkplaceSlot chosen;
+    ASSERT_EQ(Choose(chosen), 0u);
+    EXPECT_EQ(chosen.userProfile, Slot(c.chosen).userProfile);
+    EXPECT_EQ(AnyMemberThere(Slot("D")), std::string(c.chosen) != "D");
+  }
+}
+
 TEST_F(WorkplaceSlotsTest, ASlotIsAsOldAsItsNewestMember) {
   settings.SetMaxWorkplaces(3);
   SetImage(Slot("D"));

@@ -122,6 +122,30 @@ TEST_F(WorkplaceSwitchTest, WriteConfigSysProfilesReplacesTheFileAndLeavesNoTemp
   EXPECT_EQ(reported.Lines(), std::vector<std::string>{"Updating C:\\CONFIG.SYS"});
 }
 
+// The pair the next system start takes: every spelling a system start
+// reads, the last line of each kind winning, remarks and other lines not.
+TEST_F(WorkplaceSwitchTest, TheBootProfilesAreWhatTheLinesOfConfigSysName) {
+  const struct {
+    const char* configSys;
+    const char* user;
+    const char* system;
+  } cases[] = {
+      {"SET USER_INI=C:\\OS2\\OS2.INI\r\nSET SYSTEM_INI=C:\\OS2\\OS2SYS.INI\r\n", "C:\\OS2\\OS2.INI",
+       "C:\\OS2\\OS2SYS.INI"},
+      {"  set user_ini = C:\\OS2\\OS23.INI  \r\nREM SET SYSTEM_INI=C:\\X.INI\r\n", "C:\\OS2\\OS23.INI", ""},
+      {"SET USER_INI=C:\\A.INI\r\nSET USER_INI=C:\\B.INI\r\nSET USERNAME=ME\r\n", "C:\\B.INI", ""},
+      {"LIBPATH=.;C:\\OS2\\DLL\r\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    prefix.WriteHostFile("drives/C/CONFIG.SYS", c.configSys);
+    const BootProfiles boot = ReadBootProfiles();
+    EXPECT_EQ(boot.userProfile, c.user) << c.configSys;
+    EXPECT_EQ(boot.systemProfile, c.system) << c.configSys;
+  }
+  fs::remove(prefix.DriveDir('C') / "CONFIG.SYS");
+  EXPECT_EQ(ReadBootProfiles().userProfile, "");
+}
+
 TEST_F(WorkplaceSwitchTest, AMissingConfigSysIsAccessDeniedAndCreatesNothing) {
   fs::remove(prefix.DriveDir('C') / "CONFIG.SYS");
   settings.SetUserProfile("C:\\OS2\\OS21.INI");
