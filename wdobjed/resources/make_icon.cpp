@@ -1,18 +1,19 @@
 // Draws WDOBJED.ICO, the editor's icon (a sheet of object records with a
-// pen), as an OS/2 1.x colour icon file: two bitmap file headers ("CI"),
-// the first for the 1-bit AND/XOR masks (32 x 64), the second for the
-// 4-bit colour image (32 x 32), each followed by its RGB table, then the
-// bits, rows bottom-up, each row padded to four bytes.
+// pen, in the 16 colours of the system palette), written as the suite's
+// other OS/2 colour icon files are.
+#include <QImage>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "os2_icon_file.h"
+
 namespace {
 
 constexpr int kSize = 32;
-constexpr int kHeaderSize = 26;  // BITMAPFILEHEADER with its BITMAPINFOHEADER
 
 enum Colour : std::uint8_t { kBlack = 0, kDarkBlue = 1, kGray = 7, kBlue = 9, kRed = 12, kYellow = 14, kWhite = 15 };
 
@@ -50,56 +51,16 @@ Picture Draw() {
   return picture;
 }
 
-void Put16(std::vector<std::uint8_t>& out, unsigned value) {
-  out.push_back(value & 0xFF);
-  out.push_back((value >> 8) & 0xFF);
-}
-
-void Put32(std::vector<std::uint8_t>& out, unsigned value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-void PutHeader(std::vector<std::uint8_t>& out, unsigned offBits, int cy, int bitCount) {
-  out.push_back('C');
-  out.push_back('I');
-  Put32(out, kHeaderSize);
-  Put16(out, kSize / 2);  // hot spot
-  Put16(out, kSize / 2);
-  Put32(out, offBits);
-  Put32(out, 12);  // cbFix
-  Put16(out, kSize);
-  Put16(out, cy);
-  Put16(out, 1);
-  Put16(out, bitCount);
-}
-
-std::vector<std::uint8_t> IconFile(const Picture& picture) {
-  constexpr unsigned maskTable = 2 * 3, colourTable = 16 * 3;
-  constexpr unsigned maskBits = kHeaderSize + maskTable + kHeaderSize + colourTable;
-  constexpr unsigned colourBits = maskBits + 2 * kSize * (kSize / 8);
-  std::vector<std::uint8_t> out;
-  PutHeader(out, maskBits, 2 * kSize, 1);
-  out.insert(out.end(), {0, 0, 0, 255, 255, 255});
-  PutHeader(out, colourBits, kSize, 4);
-  for (const auto& entry : kPalette) out.insert(out.end(), entry.begin(), entry.end());
-  // XOR mask (the lower half, first in the file), then the AND mask: AND 1
-  // and XOR 0 leave the screen as it is.
-  for (int half = 0; half < 2; ++half)
-    for (int y = kSize - 1; y >= 0; --y)
-      for (int byte = 0; byte < kSize / 8; ++byte) {
-        std::uint8_t bits = 0;
-        for (int bit = 0; bit < 8; ++bit)
-          if (half == 1 && picture[y][byte * 8 + bit] < 0) bits |= 0x80 >> bit;
-        out.push_back(bits);
-      }
-  for (int y = kSize - 1; y >= 0; --y)
-    for (int x = 0; x < kSize; x += 2) {
-      const int left = picture[y][x] < 0 ? 0 : picture[y][x];
-      const int right = picture[y][x + 1] < 0 ? 0 : picture[y][x + 1];
-      out.push_back(static_cast<std::uint8_t>(left << 4 | right));
+// The picture as an image: -1 transparent, the rest its palette colour.
+QImage ImageOf(const Picture& picture) {
+  QImage image(kSize, kSize, QImage::Format_ARGB32);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int index = picture[y][x];
+      const auto& [blue, green, red] = kPalette[index < 0 ? 0 : index];
+      image.setPixel(x, y, index < 0 ? qRgba(0, 0, 0, 0) : qRgb(red, green, blue));
     }
-  return out;
+  return image;
 }
 
 }  // namespace
@@ -109,7 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT.ICO\n", argv[0]);
     return 1;
   }
-  const std::vector<std::uint8_t> file = IconFile(Draw());
+  const std::vector<std::uint8_t> file = common::Os2ColourIcon(ImageOf(Draw()));
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return out ? 0 : 1;

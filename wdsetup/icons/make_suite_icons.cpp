@@ -57,7 +57,7 @@ QImage Picture(const Drawing& draw) {
 }
 
 bool Write(const std::string& path, const QImage& picture) {
-  const std::vector<std::uint8_t> file = wdsetup::icons::Os2ColourIcon(picture);
+  const std::vector<std::uint8_t> file = common::Os2ColourIcon(picture);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   out.close();

@@ -303,14 +303,14 @@ TEST_F(RunCommandTest, TheDistributedLauncherRunsTheProgram) {
 }
 
 // WDOBJED.ICO is an OS/2 colour icon: two "CI" headers, a 32 x 64 mask and a
-// 32 x 32 image of 4 bits, each header's bits inside the file.
+// 32 x 32 image of 24 bits, each header's bits inside the file.
 TEST(DistributedIcon, IsAColourIconFile) {
   std::ifstream in(fs::path(WDOBJED_DIST) / "WDOBJED.ICO", std::ios::binary);
   const std::string icon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(icon[at])) |
                                       static_cast<unsigned>(static_cast<unsigned char>(icon[at + 1])) << 8; };
   ASSERT_GE(icon.size(), 58u);
-  struct Header { size_t at; unsigned cy, bits, rowBytes; } headers[] = {{0, 64, 1, 4}, {32, 32, 4, 16}};
+  struct Header { size_t at; unsigned cy, bits, rowBytes; } headers[] = {{0, 64, 1, 4}, {32, 32, 24, 96}};
   for (const Header& header : headers) {
     EXPECT_EQ(icon.substr(header.at, 2), "CI");
     EXPECT_EQ(word(header.at + 2), 26u);

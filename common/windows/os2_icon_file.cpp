@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QImage>
 
-namespace wdsetup::icons {
+namespace common {
 namespace {
 
 constexpr unsigned kFileHeader = 14;
@@ -81,4 +81,4 @@ std::vector<std::uint8_t> Os2ColourIcon(const QImage& picture) {
   return out;
 }
 
-}  // namespace wdsetup::icons
+}  // namespace common

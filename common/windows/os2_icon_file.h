@@ -11,10 +11,10 @@
 
 class QImage;
 
-namespace wdsetup::icons {
+namespace common {
 
 // A pixel whose alpha is below half is transparent; the rest keep their
 // colour. The hot spot is the centre.
 std::vector<std::uint8_t> Os2ColourIcon(const QImage& picture);
 
-}  // namespace wdsetup::icons
+}  // namespace common
