@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include "dos/dos.h"
+#include "dos/file_contents.h"
 
 namespace wddesk {
 namespace {
@@ -36,19 +37,7 @@ class OpenFile {
 }  // namespace
 
 APIRET ReadTextFile(std::string_view path, std::string& contents) {
-  contents.clear();
-  OpenFile file;
-  if (APIRET rc = file.Open(path, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                            OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE))
-    return rc;
-  char buffer[4096];
-  for (;;) {
-    ULONG actual = 0;
-    if (APIRET rc = DosRead(file.handle(), buffer, sizeof buffer, &actual)) return rc;
-    if (actual == 0) break;
-    contents.append(buffer, actual);
-  }
-  return file.Close();
+  return os2::dos::ReadFileContents(path, contents);
 }
 
 APIRET CreateTextFile(std::string_view path, std::string_view contents) {
