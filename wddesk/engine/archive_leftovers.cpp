@@ -63,6 +63,16 @@ bool OlderThan(const FILEFINDBUF4& entry, std::time_t seconds) {
 
 bool DayOld(const FILEFINDBUF4& entry) { return OlderThan(entry, kOneDay); }
 
+// The owner text of an open owner file, without its line end.
+std::string ReadOwnerText(HFILE file) {
+  char text[320] = {};
+  ULONG read = 0;
+  DosRead(file, text, sizeof text - 1, &read);
+  std::string owner(text, read);
+  while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
+  return owner;
+}
+
 }  // namespace
 
 std::string ReadSetOwner(std::string_view ownerFile) {
@@ -71,12 +81,8 @@ std::string ReadSetOwner(std::string_view ownerFile) {
   if (DosOpen(ownerFile, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
               OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT))
     return {};
-  char text[320] = {};
-  ULONG read = 0;
-  DosRead(file, text, sizeof text - 1, &read);
+  std::string owner = ReadOwnerText(file);
   DosClose(file);
-  std::string owner(text, read);
-  while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
   return owner;
 }
 
@@ -143,17 +149,41 @@ std::string ControlFileOf(std::string_view path) {
 
 // An owner file names its writer the moment after it is made; one still
 // empty a minute later was left by a writer killed in between.
-bool WriterIsGone(const Listed& owner) {
-  const std::string text = ReadSetOwner(owner.path);
+bool WriterIsGone(const Listed& owner, const std::string& text) {
   if (text.empty()) return owner.entry.cbFile == 0 && OlderThan(owner.entry, kEmptyOwnerGrace);
   return OwnerIsGone(text);
+}
+
+// Takes over the claim of a writer that is gone: the owner file, opened for
+// this process alone, is read and then made to name this process. Another
+// run clearing the location at the same time cannot open it meanwhile and,
+// later, finds a live owner; without this both could judge the same dead
+// claim, and the slower one would delete a set a new writer has begun in
+// the number after the faster one freed it.
+bool TakeOverClaimOfGoneWriter(const Listed& owner) {
+  HFILE file = 0;
+  ULONG action = 0;
+  if (DosOpen(owner.path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+              OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT))
+    return false;
+  bool taken = WriterIsGone(owner, ReadOwnerText(file));
+  if (taken) {
+    const std::string self = ThisSetOwner() + "\r\n";
+    ULONG position = 0;
+    ULONG written = 0;
+    taken = DosSetFilePtr(file, 0, FILE_BEGIN, &position) == NO_ERROR && DosSetFileSize(file, 0) == NO_ERROR &&
+            DosWrite(file, self.data(), static_cast<ULONG>(self.size()), &written) == NO_ERROR &&
+            written == self.size();
+  }
+  if (DosClose(file) != NO_ERROR) taken = false;
+  return taken;
 }
 
 // Unfinished sets this station's dead processes left, and owner files of
 // sets they published.
 void ClearOwnSets(const LocationFiles& files) {
   for (const Listed& owner : files.owners) {
-    if (!WriterIsGone(owner)) continue;
+    if (!TakeOverClaimOfGoneWriter(owner)) continue;
     const std::string control = ControlFileOf(owner.path);
     FILESTATUS3 status{};
     const bool published = DosQueryPathInfo(control, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&

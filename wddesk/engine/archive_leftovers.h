@@ -11,7 +11,8 @@
 //  - unfinished sets whose owner file names this station and a process
 //    that no longer runs here, or is still empty a minute after it was
 //    made (its writer was killed before it could name itself): the set
-//    with its data files;
+//    with its data files, once the run clearing it has made the owner
+//    file name itself (so no other run clears that number at once);
 //  - owner files of sets that were published but not yet told so;
 //  - placeholders without owner file (an older writer's), and restore
 //    scripts without a control file, once a day old;

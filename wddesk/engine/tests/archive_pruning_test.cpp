@@ -157,6 +157,19 @@ TEST_F(ArchivePruningTest, NextBackupClearsWhatThisStationsKilledRunsLeft) {
                                                            "R0000000.CTL", "R0000002.CMD", "R0000002.CTL"}));
 }
 
+// A run clearing a gone writer's set first makes the claim its own, so that
+// no other run clears the number at the same time (and then, too late, a
+// set a new writer has begun in it). A control file that cannot be deleted
+// stops the clearing half-way and shows whose the claim is then.
+TEST_F(ArchivePruningTest, GoneWritersClaimIsTakenOverBeforeItsSetIsCleared) {
+  MakeUnfinishedSet(1, HostOwner(DeadPid()), {"00000002.DAT"});
+  test::SetAttributes(InArchive("R0000001.CTL"), FILE_READONLY);
+  settings.SetMaxGenerations(9);
+  PruneArchiveSets(settings, 0);
+  EXPECT_EQ(ReadSetOwner(InArchive("R0000001.$OW")), ThisSetOwner());
+  EXPECT_EQ(ReadOs2File(InArchive("00000002.DAT")), "data of 00000002.DAT");
+}
+
 TEST_F(ArchivePruningTest, SetThatCannotBeDeletedKeepsItsDataAndEndsThePruning) {
   MakeSet(0, {"00000001.DAT"}, 300);
   MakeSet(1, {"00000002.DAT"}, 200);
