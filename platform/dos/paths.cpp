@@ -41,7 +41,12 @@ static bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
 // Characters no OS/2 file system takes in a name.
 static bool ForbiddenEverywhere(unsigned char c) {
-  return c < 0x20 || std::strchr("\\/:\"<>|", c) != nullptr;
+  switch (c) {  // asked of every character of every name on a path
+    case '\\': case '/': case ':': case '"': case '<': case '>': case '|':
+      return true;
+    default:
+      return c < 0x20;
+  }
 }
 
 // FAT takes fewer characters than HPFS.
