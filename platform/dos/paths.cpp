@@ -41,7 +41,12 @@ static bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
 // Characters no OS/2 file system takes in a name.
 static bool ForbiddenEverywhere(unsigned char c) {
-  return c < 0x20 || std::strchr("\\/:\"<>|", c) != nullptr;
+  switch (c) {  // asked of every character of every name on a path
+    case '\\': case '/': case ':': case '"': case '<': case '>': case '|':
+      return true;
+    default:
+      return c < 0x20;
+  }
 }
 
 // FAT takes fewer characters than HPFS.
@@ -324,15 +329,20 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
   }
 }
 
-// Drops the listings of `dir` that no longer match it, before the caller
-// changes it: a later note must not adopt changes the listing never saw.
-void DropStaleListings(const fs::path& dir) {
+// Drops the listings of the folder holding `hostObject` that no longer
+// match it, before the caller changes it: a later note must not adopt
+// changes the listing never saw.
+void DropStaleListingsAbove(const fs::path& hostObject) {
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
+  if (cache.listings.empty()) return;  // lookups mostly run with nothing listed
+  const fs::path dir = hostObject.parent_path();
   struct stat info {};
   bool statted = false, gone = false;
+  std::string key = ListingKey(dir, FileSystemType{});
   for (int t = 0; t < 3; ++t) {
-    auto it = cache.listings.find(ListingKey(dir, static_cast<FileSystemType>(t)));
+    key[0] = static_cast<char>('0' + t);
+    auto it = cache.listings.find(key);
     if (it == cache.listings.end()) continue;
     if (!statted) {
       gone = ::stat(dir.c_str(), &info) != 0;
@@ -448,30 +458,37 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
 // name outside ASCII, whose host form is not its OS/2 form.
 static bool IsAscii(const std::string& name) { return IsAsciiText(name); }
 
-static bool ResolveExactPath(const std::vector<std::string>& components, FileSystemType type, NameUse use,
+// On success `components` moves into `out`.
+static bool ResolveExactPath(std::vector<std::string>& components, FileSystemType type, NameUse use,
                              ResolvedPath& out) {
   if (components.empty()) return false;
   for (const std::string& component : components)
     if (!IsAscii(component) || !IsVisibleHostName(component, type)) return false;
   if (use == NameUse::Wildcard && components.back().find_first_of("*?") != std::string::npos) return false;
-  fs::path host = out.driveConfig->hostDir;
-  for (const std::string& component : components) host /= component;
+  // Joined as text: the path is split into its parts once, not per name.
+  std::string joined = out.driveConfig->hostDir.native();
+  for (const std::string& component : components) {
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += component;
+  }
   struct stat info {};
-  if (::stat(host.c_str(), &info) == 0) {
-    out.components = components;
+  if (::stat(joined.c_str(), &info) == 0) {
+    fs::path host(std::move(joined));
+    out.components = std::move(components);
     out.exists = true;
     out.isDirectory = S_ISDIR(info.st_mode);
-    DropStaleListings(host.parent_path());
+    DropStaleListingsAbove(host);
     out.host = std::move(host);
     return true;
   }
   if (errno != ENOENT) return false;
+  fs::path host(std::move(joined));
   // A new last name: its folder must be there, and the name must not be
   // there in another case.
   const fs::path dir = host.parent_path();
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (!IsNewName(dir, info, components.back(), type)) return false;
-  out.components = components;
+  out.components = std::move(components);
   out.exists = false;
   out.isDirectory = false;
   out.host = std::move(host);
@@ -522,7 +539,7 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
     out.exists = false;
     out.isDirectory = false;
   }
-  if (!out.components.empty()) DropStaleListings(host.parent_path());
+  if (!out.components.empty()) DropStaleListingsAbove(host);
   // A root keeps its trailing separator: its companion (CompanionOf) then
   // lies inside the drive's folder, not beside it.
   out.host = out.components.empty() ? host / "" : host;

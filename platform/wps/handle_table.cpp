@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -67,19 +68,38 @@ struct Table {
 
   std::unordered_map<USHORT, Place> places;
   std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
+  // Whole paths found before (upper case, "C:\BENCH\X"), so that finding
+  // a handle again costs one look instead of one per name; trusted while
+  // `edits` is what it was when they were found.
+  mutable std::unordered_map<std::string, USHORT> walked;
+  mutable std::size_t walkedEdits = 0;
 
+  // The parent's two bytes and the name in upper case, into `key` (reused
+  // by lookups, so that finding a handle allocates nothing).
+  static void MakeChildKey(USHORT parent, std::string_view name, std::string& key) {
+    key.assign({static_cast<char>(parent & 0xFF), static_cast<char>(parent >> 8)});
+    AppendUpper(name, key);
+  }
+  static void AppendUpper(std::string_view name, std::string& key) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      key += dos::UpperName(name);  // the code page's case rules
+      return;
+    }
+    for (char c : name) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
   static std::string ChildKey(USHORT parent, std::string_view name) {
-    std::string key(2, '\0');
-    key[0] = static_cast<char>(parent & 0xFF);
-    key[1] = static_cast<char>(parent >> 8);
-    return key + dos::UpperName(name);
+    std::string key;
+    MakeChildKey(parent, name, key);
+    return key;
   }
   const Node* Find(USHORT handle) const {
     auto it = places.find(handle);
     return it == places.end() ? nullptr : &groups[it->second.group].nodes[it->second.index];
   }
   USHORT Child(USHORT parent, std::string_view name) const {
-    auto it = children.find(ChildKey(parent, name));
+    thread_local std::string key;
+    MakeChildKey(parent, name, key);
+    auto it = children.find(key);
     return it == children.end() ? 0 : it->second;
   }
   // Indexes one node; false (and nothing indexed) when its handle is taken.
@@ -475,13 +495,32 @@ APIRET SplitPath(std::string_view os2Path, LogicalPath& out) {
 }
 
 // The handle of a path in the table, 0 when a component has no record.
-USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
+USHORT WalkNames(const Table& table, char drive, const std::vector<std::string>& components) {
   const char root[] = {drive, ':', '\0'};
   USHORT handle = table.Child(0, root);
   for (const std::string& component : components) {
     if (!handle) return 0;
     handle = table.Child(handle, component);
   }
+  return handle;
+}
+
+// WalkNames, answered from the paths found before while the table is
+// unchanged (reused key: nothing allocated once found).
+USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
+  if (table.walkedEdits != table.edits) {
+    table.walked.clear();
+    table.walkedEdits = table.edits;
+  }
+  thread_local std::string key;
+  key.assign({static_cast<char>(std::toupper(static_cast<unsigned char>(drive))), ':'});
+  for (const std::string& component : components) {
+    key += '\\';
+    Table::AppendUpper(component, key);
+  }
+  if (auto it = table.walked.find(key); it != table.walked.end()) return it->second;
+  USHORT handle = WalkNames(table, drive, components);
+  if (handle) table.walked.emplace(key, handle);
   return handle;
 }
 

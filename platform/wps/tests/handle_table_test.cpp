@@ -184,6 +184,20 @@ TEST_F(HandleTableTest, MoveToAnotherDriveCarriesTheSubtree) {
   EXPECT_EQ(entries[3].path, "D:\\Tree\\Leaf");
 }
 
+// Found again (from the table's memory of whole paths) in any case, by the
+// code page's rules beyond ASCII (CP 850: \x81 is ü, \x9A is Ü).
+TEST_F(HandleTableTest, APathFoundAgainInAnotherCaseHasItsHandle) {
+  MakeDir("Mixed/M\xC3\xBCller");
+  const USHORT handle = Handle("C:\\Mixed\\M\x81ller");
+  for (const char* spelling : {"C:\\Mixed\\M\x81ller", "c:\\MIXED\\M\x9ALLER", "C:\\mixed\\m\x81LLER"}) {
+    EXPECT_EQ(Handle(spelling), handle) << spelling;
+    USHORT found = 0;
+    EXPECT_EQ(FindPathHandle(spelling, found), NO_ERROR) << spelling;
+    EXPECT_EQ(found, handle) << spelling;
+  }
+  EXPECT_NE(Handle("C:\\Mixed"), handle);
+}
+
 TEST_F(HandleTableTest, LargeTablesSpanBlocksAndShrinkAgain) {
   std::vector<std::string> paths;
   std::string longName(120, 'n');
