@@ -48,6 +48,10 @@ APIRET WriteNewFileAttributes(const std::filesystem::path& hostObject, ULONG att
 // Writes the companion atomically (none without EAs) and the bits; removes
 // both when meta is the default.
 APIRET WriteMeta(const std::filesystem::path& hostObject, bool isDirectory, const ObjectMeta& meta);
+// WriteMeta for a file the caller has just made (it has no attribute word
+// yet): the bits and EAs in one host write where the host allows. The
+// caller notes the new entry in its folder afterwards.
+APIRET WriteNewObjectMeta(const std::filesystem::path& hostObject, const ObjectMeta& meta);
 // Changes the bits only; the EAs stay.
 APIRET WriteAttributes(const std::filesystem::path& hostObject, bool isDirectory, ULONG attributes);
 // Keep companions in step with their objects.
