@@ -4,8 +4,9 @@
 // forbidden in OS/2 names, so no program ever sees a companion. The
 // attribute bits live in a 4-byte host xattr on the object
 // ("user.os2.attributes") where the host file system has user xattrs, and
-// in the companion's header otherwise; so an object without EAs costs no
-// extra host file, and changing its bits is one host call. Neither means:
+// in the companion's header otherwise (and for a file a copy made with its
+// EAs, until its bits change); so an object without EAs costs no extra host
+// file, and changing its bits is one host call. Neither means:
 // no EAs, and the attributes of an untouched object (files 0x20 archive,
 // directories 0x10).
 //
