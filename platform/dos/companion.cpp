@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "atomic_file.h"
 #include "errors.h"
+#include "host_files.h"
 #include "os2err.h"
 #include "paths.h"
 
@@ -155,13 +157,19 @@ APIRET ReadCompanionAttributes(const fs::path& hostObject, ULONG& attributes) {
   return NO_ERROR;
 }
 
-static APIRET WriteCompanion(const fs::path& hostObject, ULONG attributes, const EaSet& eas) {
+static APIRET EncodeCompanion(ULONG attributes, const EaSet& eas, Bytes& bytes) {
   Bytes list = EncodeFea2List(eas);
   if (list.size() > MAX_EA_LIST_SIZE) return ERROR_EAS_DIDNT_FIT;
-  Bytes bytes(8);
+  bytes.assign(8, std::byte{0});
   std::memcpy(bytes.data(), kMagic, 4);
   for (int i = 0; i < 4; ++i) bytes[4 + i] = std::byte((attributes >> (8 * i)) & 0xFF);
   bytes.insert(bytes.end(), list.begin(), list.end());
+  return NO_ERROR;
+}
+
+static APIRET WriteCompanion(const fs::path& hostObject, ULONG attributes, const EaSet& eas) {
+  Bytes bytes;
+  if (APIRET rc = EncodeCompanion(attributes, eas, bytes)) return rc;
   // Attributes and EAs change with every file a backup or restore writes; a
   // flush for each would cost more than the copy. The rename keeps readers
   // from ever seeing a torn companion.
@@ -203,6 +211,44 @@ APIRET WriteNewFileAttributes(const fs::path& hostObject, ULONG attributes) {
   APIRET rc = WriteAttributeWord(hostObject, attributes);
   if (rc == ERROR_NOT_SUPPORTED) return WriteCompanion(hostObject, attributes, {});
   return rc;
+}
+
+// The companion of an object just made, linked in whole from an unnamed
+// file: no reader sees it torn, and there is no temporary name to make and
+// rename. False when the host cannot (no O_TMPFILE, no /proc) or a
+// companion an earlier object of the name left behind is in the way; the
+// caller then writes it the usual way.
+static bool LinkNewCompanion(const fs::path& hostObject, const Bytes& bytes, APIRET& rc) {
+  const fs::path companion = CompanionOf(hostObject);
+  const fs::path dir = companion.parent_path();
+  UniqueFd fd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  if (!fd.Valid()) return false;
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd.Get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      rc = n < 0 ? LastHostError() : ERROR_WRITE_FAULT;
+      return true;
+    }
+    written += static_cast<size_t>(n);
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, companion.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  rc = NO_ERROR;
+  return true;
+}
+
+APIRET WriteNewObjectMeta(const fs::path& hostObject, const ObjectMeta& meta) {
+  const ULONG attributes = meta.attributes & ~FILE_DIRECTORY;
+  if (meta.eas.empty()) return WriteNewFileAttributes(hostObject, attributes);
+  Bytes bytes;
+  if (APIRET rc = EncodeCompanion(attributes, meta.eas, bytes)) return rc;
+  // The new object carries no attribute word yet: the companion's header
+  // holds its bits.
+  APIRET rc = NO_ERROR;
+  if (LinkNewCompanion(hostObject, bytes, rc)) return rc;
+  return WriteMeta(hostObject, false, meta);
 }
 
 APIRET RemoveMeta(const fs::path& hostObject) {

@@ -4,8 +4,9 @@
 // forbidden in OS/2 names, so no program ever sees a companion. The
 // attribute bits live in a 4-byte host xattr on the object
 // ("user.os2.attributes") where the host file system has user xattrs, and
-// in the companion's header otherwise; so an object without EAs costs no
-// extra host file, and changing its bits is one host call. Neither means:
+// in the companion's header otherwise (and for a file a copy made with its
+// EAs, until its bits change); so an object without EAs costs no extra host
+// file, and changing its bits is one host call. Neither means:
 // no EAs, and the attributes of an untouched object (files 0x20 archive,
 // directories 0x10).
 //
@@ -48,6 +49,10 @@ APIRET WriteNewFileAttributes(const std::filesystem::path& hostObject, ULONG att
 // Writes the companion atomically (none without EAs) and the bits; removes
 // both when meta is the default.
 APIRET WriteMeta(const std::filesystem::path& hostObject, bool isDirectory, const ObjectMeta& meta);
+// WriteMeta for a file the caller has just made (it has no attribute word
+// yet): the bits and EAs in one host write where the host allows. The
+// caller notes the new entry in its folder afterwards.
+APIRET WriteNewObjectMeta(const std::filesystem::path& hostObject, const ObjectMeta& meta);
 // Changes the bits only; the EAs stay.
 APIRET WriteAttributes(const std::filesystem::path& hostObject, bool isDirectory, ULONG attributes);
 // Keep companions in step with their objects.

@@ -107,13 +107,15 @@ static APIRET CheckTargetMayChange(const CopyTarget& target, ULONG options, cons
 }
 
 // Attributes and EAs follow the data; the target is now "new" (archive).
-static APIRET CopyFileMeta(const fs::path& source, const fs::path& target, bool append, const CopiedMeta& as) {
+// `made`: the copy has just made the target.
+static APIRET CopyFileMeta(const fs::path& source, const fs::path& target, bool append, bool made,
+                           const CopiedMeta& as) {
   ObjectMeta meta;
   if (APIRET rc = ReadMeta(append ? target : source, false, meta)) return rc;
   meta.attributes = as.given ? as.attributes & kSettableAttributes : meta.attributes | FILE_ARCHIVED;
   if (as.changes)
     if (APIRET rc = ApplyEaChanges(*as.changes, meta.eas)) return rc;
-  return WriteMeta(target, false, meta);
+  return made ? WriteNewObjectMeta(target, meta) : WriteMeta(target, false, meta);
 }
 
 // `replaced`: the file whose room the copy takes over, when it is not `out`
@@ -160,7 +162,7 @@ static APIRET ReplaceByCopy(int in, const struct stat& from, const fs::path& sou
     ::unlink(temporary.c_str());
     return rc;
   }
-  return CopyFileMeta(source, target.host, false, as);
+  return CopyFileMeta(source, target.host, false, false, as);
 }
 
 static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG options, const CopiedMeta& as = {}) {
@@ -182,7 +184,7 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
   APIRET rc = OpenShared(target.host, flags, from.st_mode & 07777, exclusive, out);
   if (rc == NO_ERROR) rc = WriteCopy(in.Get(), from, out.Get(), target, append);
   if (rc == NO_ERROR && as.given) StartWriteBack(out.Get());
-  if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append, as);
+  if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append, !target.exists, as);
   if (rc != NO_ERROR && !target.exists && out.Valid()) {
     out.Reset();
     ::unlink(target.host.c_str());

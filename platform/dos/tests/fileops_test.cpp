@@ -137,6 +137,40 @@ TEST_F(FileOpsTest, CopyAsGivesTheFinalBitsAndSetsTheBlockOverTheSourcesEas) {
   EXPECT_EQ(Meta(C("PLAIN.TXT")).attributes, FILE_ARCHIVED);
 }
 
+// A copy that makes its target writes the bits and EAs in one step; a
+// companion an earlier file of the name left behind never dresses it.
+TEST_F(FileOpsTest, ANewCopysBitsAndEasReplaceACompanionLeftBehind) {
+  MakeFile("00000001.DAT", "payload", FILE_READONLY | FILE_ARCHIVED, SomeEas("data file"));
+  MakeFile("GONE.TXT", "x", FILE_SYSTEM, SomeEas("stale"));
+  fs::remove(C("GONE.TXT"));  // its companion stays, as a crash leaves it
+  ASSERT_TRUE(fs::exists(CompanionOf(C("GONE.TXT"))));
+
+  struct Case {
+    const char* target;
+    bool asGiven;
+  } cases[] = {{"GONE.TXT", true}, {"FRESH.TXT", true}, {"DOSCOPY.TXT", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string target = std::string("C:\\") + c.target;
+    ASSERT_EQ(c.asGiven ? CopyFileAs("C:\\00000001.DAT", target, FILE_HIDDEN, {})
+                        : DosCopy("C:\\00000001.DAT", target, 0),
+              NO_ERROR);
+    const ObjectMeta copied = Meta(C(c.target));
+    EXPECT_EQ(copied.attributes, c.asGiven ? FILE_HIDDEN : FILE_READONLY | FILE_ARCHIVED);
+    ASSERT_EQ(copied.eas.size(), 1u);
+    EXPECT_EQ(copied.eas[0].value, SomeEas("data file")[0].value);
+    FILESTATUS3 status{};
+    ASSERT_EQ(DosQueryPathInfo(target, FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.attrFile, copied.attributes);
+  }
+  // The bits of a copied file change as any file's do.
+  FILESTATUS3 status{};
+  status.attrFile = FILE_NORMAL;
+  ASSERT_EQ(DosSetPathInfo("C:\\FRESH.TXT", FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
+  EXPECT_EQ(Meta(C("FRESH.TXT")).attributes, FILE_NORMAL);
+  EXPECT_EQ(Meta(C("FRESH.TXT")).eas.size(), 1u);
+}
+
 TEST_F(FileOpsTest, CopyAsFailsBeforeWritingAndLeavesNoFileBehind) {
   MakeFile("00000001.DAT", "payload", FILE_ARCHIVED, SomeEas("data"));
   MakeFile("OLD.TXT", "old contents", FILE_ARCHIVED, SomeEas("old"));
