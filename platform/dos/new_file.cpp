@@ -15,8 +15,15 @@ namespace fs = std::filesystem;
 
 APIRET NewFile::In(std::string_view directory) {
   if (directory_.driveConfig) return ERROR_INVALID_HANDLE;
-  if (APIRET rc = ResolvePath(directory, directory_)) return rc;
-  if (!directory_.exists || !directory_.isDirectory) {
+  ResolvedPath resolved;
+  if (APIRET rc = ResolvePath(directory, resolved)) return rc;
+  return In(resolved);
+}
+
+APIRET NewFile::In(const ResolvedPath& directory) {
+  if (directory_.driveConfig) return ERROR_INVALID_HANDLE;
+  directory_ = directory;
+  if (!directory_.driveConfig || !directory_.exists || !directory_.isDirectory) {
     directory_ = ResolvedPath{};
     return ERROR_PATH_NOT_FOUND;
   }

@@ -1,6 +1,7 @@
 #include "image_backup.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "dos/new_file.h"
 #include "dos/pathinfo.h"
 #include "dos/paths.h"
+#include "dos/prefix.h"
 #include "file_utilities.h"
 #include "path_names.h"
 #include "progress.h"
@@ -67,6 +69,35 @@ void DiscardDataFile(std::string_view path) {
   DosDelete(path);
 }
 
+// The archive folder, resolved once for the many data files of a set
+// rather than once for each. Kept while the system and the location stay
+// the same; every backup resolves it afresh, so a folder replaced since the
+// last one is found again.
+struct ArchiveFolder {
+  std::shared_ptr<const os2::dos::SystemConfig> system;
+  std::string location;
+  os2::dos::ResolvedPath resolved;
+};
+thread_local ArchiveFolder archiveFolder;
+
+void ForgetArchiveFolder() { archiveFolder = ArchiveFolder{}; }
+
+// Makes `data` a new file in the archive folder.
+APIRET NewDataFile(const WorkplaceSettings& settings, os2::dos::NewFile& data) {
+  const std::string location = settings.ArchiveLocation().value_or("");
+  std::shared_ptr<const os2::dos::SystemConfig> system = os2::dos::CurrentSystem();
+  if (!archiveFolder.resolved.driveConfig || archiveFolder.system != system || archiveFolder.location != location) {
+    ForgetArchiveFolder();
+    if (APIRET rc = os2::dos::ResolvePath(location, archiveFolder.resolved)) {
+      ForgetArchiveFolder();
+      return rc;
+    }
+    archiveFolder.system = std::move(system);
+    archiveFolder.location = location;
+  }
+  return data.In(archiveFolder.resolved);
+}
+
 // The size of an empty attribute list (its length word alone).
 constexpr ULONG kEmptyEaListSize = 4;
 
@@ -100,7 +131,7 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     return NO_ERROR;
   }
   os2::dos::NewFile data;
-  if (APIRET rc = data.In(settings.ArchiveLocation().value_or(""))) return rc;
+  if (APIRET rc = NewDataFile(settings, data)) return rc;
   if (APIRET rc = data.Write(*known)) {
     ReportErrorOnLine(settings, rc, place);
     return rc;
@@ -152,7 +183,7 @@ APIRET StoreProfileData(WorkplaceSettings& settings, std::string_view role, std:
 APIRET StoreFileData(WorkplaceSettings& settings, std::string_view path, std::string& dataPath,
                      std::string& dataName, os2::dos::Bytes& eas) {
   os2::dos::NewFile data;
-  if (APIRET rc = data.In(settings.ArchiveLocation().value_or(""))) return rc;
+  if (APIRET rc = NewDataFile(settings, data)) return rc;
   if (APIRET rc = data.CopyFrom(path, eas)) return rc;
   data.SetAttributes(kDataFileAttributes);
   return PublishDataFile(settings, data, dataPath, dataName);
@@ -299,6 +330,7 @@ APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
   if (!HeaderPathsRecordable(settings)) return EndBeforeSet(settings, ERROR_INVALID_NAME);
   if (APIRET rc = CheckWorkplaceReadable(settings)) return EndBeforeSet(settings, rc);
 
+  ForgetArchiveFolder();
   ScanDataFiles(settings);
   if (APIRET rc = OpenArchiveSet(settings)) return EndBeforeSet(settings, rc);
   if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);
