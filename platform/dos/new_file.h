@@ -47,6 +47,8 @@ class NewFile {
   // The contents of OS/2 file `source`; its EAs go to `eas` (4 bytes for
   // none). Once per file, before Publish.
   APIRET CopyFrom(std::string_view source, Bytes& eas);
+  // The same for a source already resolved.
+  APIRET CopyFrom(const ResolvedPath& source, Bytes& eas);
   // The contents given. Once per file, before Publish.
   APIRET Write(std::span<const std::byte> contents);
   // The attribute bits the file has once published (archive by default).

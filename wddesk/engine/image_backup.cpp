@@ -180,17 +180,18 @@ APIRET StoreProfileData(WorkplaceSettings& settings, std::string_view role, std:
 // The data file of any other file: a copy, filled before it is given its
 // number and already read-only and archived when it appears; the file's
 // attributes come back in `eas`.
-APIRET StoreFileData(WorkplaceSettings& settings, std::string_view path, std::string& dataPath,
+APIRET StoreFileData(WorkplaceSettings& settings, const os2::dos::ResolvedPath& source, std::string& dataPath,
                      std::string& dataName, os2::dos::Bytes& eas) {
   os2::dos::NewFile data;
   if (APIRET rc = NewDataFile(settings, data)) return rc;
-  if (APIRET rc = data.CopyFrom(path, eas)) return rc;
+  if (APIRET rc = data.CopyFrom(source, eas)) return rc;
   data.SetAttributes(kDataFileAttributes);
   return PublishDataFile(settings, data, dataPath, dataName);
 }
 
-APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
-                     ObjectHandles handles, std::optional<std::string_view> role) {
+// `folder` is the listed folder, resolved, or none when it did not resolve.
+APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, const os2::dos::ResolvedPath* folder,
+                     std::string_view path, ObjectHandles handles, std::optional<std::string_view> role) {
   ReportFormatted(settings, Anchor(settings), kStrBackupFile, std::string(path).c_str());
   if (!IsRecordablePath(path)) {
     ReportErrorOnLine(settings, ERROR_INVALID_NAME, kPlaceUnrecordableFile);
@@ -203,7 +204,10 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
     rc = StoreProfileData(settings, *role, dataPath, dataName);
   } else {
     eas.emplace();
-    rc = StoreFileData(settings, path, dataPath, dataName, *eas);
+    os2::dos::ResolvedPath source;
+    rc = folder ? os2::dos::ListedEntryOf(*folder, {found.achName, found.cchName}, source)
+                : os2::dos::ResolvePath(path, source);
+    if (rc == NO_ERROR) rc = StoreFileData(settings, source, dataPath, dataName, *eas);
   }
   // A file whose attributes cannot be read is left out; the rest goes on.
   if (rc == ERROR_EA_FILE_CORRUPT) {
@@ -233,6 +237,17 @@ std::vector<std::string> SubdirectoriesOf(std::string_view path, APIRET& rc) {
   }
   rc = listing.Error();
   return names;
+}
+
+// The folder part of a file specification, resolved once for all the
+// files listed in it; none for a folder relative to a current directory
+// (each file is then resolved by its own path) or one that does not resolve.
+std::optional<os2::dos::ResolvedPath> ResolveListedFolder(std::string_view directory) {
+  if (directory.empty() || directory.back() == ':') return std::nullopt;
+  os2::dos::ResolvedPath folder;
+  if (os2::dos::ResolvePath(directory, folder) != NO_ERROR || !folder.exists || !folder.isDirectory)
+    return std::nullopt;
+  return folder;
 }
 
 // Ends a backup that has written nothing yet, reporting `rc`.
@@ -313,12 +328,14 @@ APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, Objec
                    std::optional<std::string_view> role) {
   DirectoryListing listing(fileSpec, kFilesOnly, FIL_QUERYEASIZE);
   const std::string_view directory = os2::dos::DirectoryPartOf(fileSpec);
+  const std::optional<os2::dos::ResolvedPath> folder = role ? std::nullopt : ResolveListedFolder(directory);
   std::string path;
   ListedEntry entry;
   while (listing.Next(entry)) {
     path.assign(directory);
     path += entry.name();
-    if (APIRET rc = BackupOneFile(settings, *entry.entry, path, handles, role)) return rc;
+    if (APIRET rc = BackupOneFile(settings, *entry.entry, folder ? &*folder : nullptr, path, handles, role))
+      return rc;
   }
   return listing.Error();
 }
