@@ -15,8 +15,15 @@ namespace fs = std::filesystem;
 
 APIRET NewFile::In(std::string_view directory) {
   if (directory_.driveConfig) return ERROR_INVALID_HANDLE;
-  if (APIRET rc = ResolvePath(directory, directory_)) return rc;
-  if (!directory_.exists || !directory_.isDirectory) {
+  ResolvedPath resolved;
+  if (APIRET rc = ResolvePath(directory, resolved)) return rc;
+  return In(resolved);
+}
+
+APIRET NewFile::In(const ResolvedPath& directory) {
+  if (directory_.driveConfig) return ERROR_INVALID_HANDLE;
+  directory_ = directory;
+  if (!directory_.driveConfig || !directory_.exists || !directory_.isDirectory) {
     directory_ = ResolvedPath{};
     return ERROR_PATH_NOT_FOUND;
   }
@@ -51,6 +58,11 @@ APIRET NewFile::CopyFrom(std::string_view source, Bytes& eas) {
   if (!directory_.driveConfig) return ERROR_INVALID_HANDLE;
   ResolvedPath from;
   if (APIRET rc = ResolvePath(source, from)) return rc;
+  return CopyFrom(from, eas);
+}
+
+APIRET NewFile::CopyFrom(const ResolvedPath& from, Bytes& eas) {
+  if (!directory_.driveConfig) return ERROR_INVALID_HANDLE;
   if (!from.exists) return ERROR_FILE_NOT_FOUND;
   if (from.IsRoot() || from.isDirectory) return ERROR_ACCESS_DENIED;
   UniqueFd in(::open(from.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -58,6 +70,8 @@ APIRET NewFile::CopyFrom(std::string_view source, Bytes& eas) {
   if (APIRET rc = TakeShareLocks(in.Get(), ShareMode{.read = true})) return rc;
   struct stat info {};
   if (::fstat(in.Get(), &info) != 0) return LastHostError();
+  // A source taken from a listing was not looked at: it may be a folder now.
+  if (S_ISDIR(info.st_mode)) return ERROR_ACCESS_DENIED;
   EaSet sourceEas;
   if (APIRET rc = ReadEas(from.host, sourceEas)) return rc;
   const auto size = static_cast<std::uint64_t>(info.st_size);

@@ -40,10 +40,15 @@ class NewFile {
   // Makes this a file still to be filled in OS/2 directory `directory`,
   // which must exist and be writable (3, 19, 21 ... otherwise). Once.
   APIRET In(std::string_view directory);
+  // The same for a directory already resolved (a writer of many files
+  // resolves their folder once).
+  APIRET In(const ResolvedPath& directory);
 
   // The contents of OS/2 file `source`; its EAs go to `eas` (4 bytes for
   // none). Once per file, before Publish.
   APIRET CopyFrom(std::string_view source, Bytes& eas);
+  // The same for a source already resolved.
+  APIRET CopyFrom(const ResolvedPath& source, Bytes& eas);
   // The contents given. Once per file, before Publish.
   APIRET Write(std::span<const std::byte> contents);
   // The attribute bits the file has once published (archive by default).

@@ -546,6 +546,22 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
   return NO_ERROR;
 }
 
+APIRET ListedEntryOf(const ResolvedPath& directory, std::string_view name, ResolvedPath& out) {
+  if (!directory.driveConfig || !directory.isDirectory) return ERROR_PATH_NOT_FOUND;
+  std::optional<std::string> hostName = HostFormOfOs2Name(name);
+  if (!hostName || hostName->empty()) return ERROR_INVALID_NAME;
+  out = directory;
+  out.components.emplace_back(name);
+  if (Os2Length(out.components) >= CCHMAXPATH) {
+    out = ResolvedPath{};
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  out.host = directory.host / *hostName;
+  out.exists = true;
+  out.isDirectory = false;
+  return NO_ERROR;
+}
+
 APIRET CheckWritable(const ResolvedPath& path) {
   if (!path.driveConfig) return ERROR_INVALID_DRIVE;
   return path.driveConfig->writeProtected ? ERROR_WRITE_PROTECT : NO_ERROR;

@@ -53,6 +53,12 @@ struct ResolvedPath {
 // (exists = false, host = where it would be created, upper case on FAT).
 APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use = NameUse::Plain);
 
+// Entry `name` of resolved directory `directory` as a search of it has
+// just listed it, without a look at the host: a walk that lists a folder
+// need not look up each name again. 206 when the path grows too long, 123
+// for a name the host cannot carry.
+APIRET ListedEntryOf(const ResolvedPath& directory, std::string_view name, ResolvedPath& out);
+
 // Fails with 19 when the path's drive is write-protected.
 APIRET CheckWritable(const ResolvedPath& path);
 

@@ -1,6 +1,7 @@
 #include "image_backup.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "dos/new_file.h"
 #include "dos/pathinfo.h"
 #include "dos/paths.h"
+#include "dos/prefix.h"
 #include "file_utilities.h"
 #include "path_names.h"
 #include "progress.h"
@@ -67,6 +69,35 @@ void DiscardDataFile(std::string_view path) {
   DosDelete(path);
 }
 
+// The archive folder, resolved once for the many data files of a set
+// rather than once for each. Kept while the system and the location stay
+// the same; every backup resolves it afresh, so a folder replaced since the
+// last one is found again.
+struct ArchiveFolder {
+  std::shared_ptr<const os2::dos::SystemConfig> system;
+  std::string location;
+  os2::dos::ResolvedPath resolved;
+};
+thread_local ArchiveFolder archiveFolder;
+
+void ForgetArchiveFolder() { archiveFolder = ArchiveFolder{}; }
+
+// Makes `data` a new file in the archive folder.
+APIRET NewDataFile(const WorkplaceSettings& settings, os2::dos::NewFile& data) {
+  const std::string location = settings.ArchiveLocation().value_or("");
+  std::shared_ptr<const os2::dos::SystemConfig> system = os2::dos::CurrentSystem();
+  if (!archiveFolder.resolved.driveConfig || archiveFolder.system != system || archiveFolder.location != location) {
+    ForgetArchiveFolder();
+    if (APIRET rc = os2::dos::ResolvePath(location, archiveFolder.resolved)) {
+      ForgetArchiveFolder();
+      return rc;
+    }
+    archiveFolder.system = std::move(system);
+    archiveFolder.location = location;
+  }
+  return data.In(archiveFolder.resolved);
+}
+
 // The size of an empty attribute list (its length word alone).
 constexpr ULONG kEmptyEaListSize = 4;
 
@@ -100,7 +131,7 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     return NO_ERROR;
   }
   os2::dos::NewFile data;
-  if (APIRET rc = data.In(settings.ArchiveLocation().value_or(""))) return rc;
+  if (APIRET rc = NewDataFile(settings, data)) return rc;
   if (APIRET rc = data.Write(*known)) {
     ReportErrorOnLine(settings, rc, place);
     return rc;
@@ -149,17 +180,18 @@ APIRET StoreProfileData(WorkplaceSettings& settings, std::string_view role, std:
 // The data file of any other file: a copy, filled before it is given its
 // number and already read-only and archived when it appears; the file's
 // attributes come back in `eas`.
-APIRET StoreFileData(WorkplaceSettings& settings, std::string_view path, std::string& dataPath,
+APIRET StoreFileData(WorkplaceSettings& settings, const os2::dos::ResolvedPath& source, std::string& dataPath,
                      std::string& dataName, os2::dos::Bytes& eas) {
   os2::dos::NewFile data;
-  if (APIRET rc = data.In(settings.ArchiveLocation().value_or(""))) return rc;
-  if (APIRET rc = data.CopyFrom(path, eas)) return rc;
+  if (APIRET rc = NewDataFile(settings, data)) return rc;
+  if (APIRET rc = data.CopyFrom(source, eas)) return rc;
   data.SetAttributes(kDataFileAttributes);
   return PublishDataFile(settings, data, dataPath, dataName);
 }
 
-APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
-                     ObjectHandles handles, std::optional<std::string_view> role) {
+// `folder` is the listed folder, resolved, or none when it did not resolve.
+APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, const os2::dos::ResolvedPath* folder,
+                     std::string_view path, ObjectHandles handles, std::optional<std::string_view> role) {
   ReportFormatted(settings, Anchor(settings), kStrBackupFile, std::string(path).c_str());
   if (!IsRecordablePath(path)) {
     ReportErrorOnLine(settings, ERROR_INVALID_NAME, kPlaceUnrecordableFile);
@@ -172,7 +204,10 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std
     rc = StoreProfileData(settings, *role, dataPath, dataName);
   } else {
     eas.emplace();
-    rc = StoreFileData(settings, path, dataPath, dataName, *eas);
+    os2::dos::ResolvedPath source;
+    rc = folder ? os2::dos::ListedEntryOf(*folder, {found.achName, found.cchName}, source)
+                : os2::dos::ResolvePath(path, source);
+    if (rc == NO_ERROR) rc = StoreFileData(settings, source, dataPath, dataName, *eas);
   }
   // A file whose attributes cannot be read is left out; the rest goes on.
   if (rc == ERROR_EA_FILE_CORRUPT) {
@@ -202,6 +237,17 @@ std::vector<std::string> SubdirectoriesOf(std::string_view path, APIRET& rc) {
   }
   rc = listing.Error();
   return names;
+}
+
+// The folder part of a file specification, resolved once for all the
+// files listed in it; none for a folder relative to a current directory
+// (each file is then resolved by its own path) or one that does not resolve.
+std::optional<os2::dos::ResolvedPath> ResolveListedFolder(std::string_view directory) {
+  if (directory.empty() || directory.back() == ':') return std::nullopt;
+  os2::dos::ResolvedPath folder;
+  if (os2::dos::ResolvePath(directory, folder) != NO_ERROR || !folder.exists || !folder.isDirectory)
+    return std::nullopt;
+  return folder;
 }
 
 // Ends a backup that has written nothing yet, reporting `rc`.
@@ -282,12 +328,14 @@ APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, Objec
                    std::optional<std::string_view> role) {
   DirectoryListing listing(fileSpec, kFilesOnly, FIL_QUERYEASIZE);
   const std::string_view directory = os2::dos::DirectoryPartOf(fileSpec);
+  const std::optional<os2::dos::ResolvedPath> folder = role ? std::nullopt : ResolveListedFolder(directory);
   std::string path;
   ListedEntry entry;
   while (listing.Next(entry)) {
     path.assign(directory);
     path += entry.name();
-    if (APIRET rc = BackupOneFile(settings, *entry.entry, path, handles, role)) return rc;
+    if (APIRET rc = BackupOneFile(settings, *entry.entry, folder ? &*folder : nullptr, path, handles, role))
+      return rc;
   }
   return listing.Error();
 }
@@ -299,6 +347,7 @@ APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
   if (!HeaderPathsRecordable(settings)) return EndBeforeSet(settings, ERROR_INVALID_NAME);
   if (APIRET rc = CheckWorkplaceReadable(settings)) return EndBeforeSet(settings, rc);
 
+  ForgetArchiveFolder();
   ScanDataFiles(settings);
   if (APIRET rc = OpenArchiveSet(settings)) return EndBeforeSet(settings, rc);
   if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);

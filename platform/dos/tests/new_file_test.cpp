@@ -115,6 +115,33 @@ TEST_F(NewFileTest, FailuresLeaveNothingBehind) {
   EXPECT_EQ(nowhere.In("C:\\NOSUCH"), ERROR_PATH_NOT_FOUND);
 }
 
+// A source taken from a listing is not looked at until it is opened: what
+// changed since the listing must fail the copy as a looked-up path would.
+TEST_F(NewFileTest, AListedSourceThatChangedSinceTheListingFailsTheCopy) {
+  ResolvedPath root;
+  ASSERT_EQ(ResolvePath("C:\\", root), NO_ERROR);
+  struct Case {
+    const char* what;
+    const char* name;
+    APIRET copied;
+  };
+  const Case cases[] = {
+      {"still there", "source.txt", NO_ERROR},
+      {"gone since", "vanished.txt", ERROR_FILE_NOT_FOUND},
+      {"a folder now", "STORE", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath source;
+    ASSERT_EQ(ListedEntryOf(root, c.name, source), NO_ERROR) << c.what;
+    NewFile file;
+    ASSERT_EQ(file.In("C:\\STORE"), NO_ERROR);
+    Bytes list;
+    EXPECT_EQ(file.CopyFrom(source, list), c.copied) << c.what;
+  }
+  ResolvedPath tooLong;
+  EXPECT_EQ(ListedEntryOf(root, std::string(CCHMAXPATH, 'x'), tooLong), ERROR_FILENAME_EXCED_RANGE);
+}
+
 TEST_F(NewFileTest, TheDrivesCapacityIsChecked) {
   prefix.Configure([](SystemConfig& config) { config.drives['C'].capacity = 16; });
   NewFile file;
