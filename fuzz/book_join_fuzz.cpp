@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "help_library_checks.h"
 #include "book_join.h"
 
 static bool Parse(std::string_view text, os2::pm::HelpLibrary& book) {
@@ -26,13 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<USHORT> ids;
   for (const auto& panel : joined.panels)
     if (panel.id == 0 || !ids.insert(panel.id).second) std::abort();
-  if (joined.keysPanel != 0 && !ids.count(joined.keysPanel)) std::abort();
-  for (const auto& panel : joined.panels)
-    for (const auto& line : panel.lines) {
-      const auto pieces = os2::pm::SplitHelpLine(line);
-      if (!pieces) std::abort();
-      for (const auto& piece : *pieces)
-        if (piece.link != 0 && !ids.count(piece.link)) std::abort();
-    }
+  fuzz::CheckKeysPanelAndLinks(joined, ids);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "help_library_checks.h"
 #include "pm/help_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,13 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& panel : library.panels)
     if (panel.id == 0 || !ids.insert(panel.id).second || panel.level < 0 || panel.level > 6 || panel.title.empty())
       std::abort();
-  if (library.keysPanel != 0 && !ids.count(library.keysPanel)) std::abort();
-  for (const auto& panel : library.panels)
-    for (const auto& line : panel.lines) {
-      const auto pieces = os2::pm::SplitHelpLine(line);
-      if (!pieces) std::abort();
-      for (const auto& piece : *pieces)
-        if (piece.link != 0 && !ids.count(piece.link)) std::abort();
-    }
+  fuzz::CheckKeysPanelAndLinks(library, ids);
   return 0;
 }
