@@ -1,5 +1,5 @@
 // Backing up a generated desktop (1,000, 10,000 and 40,000 files of 20 KB,
-// every file with extended attributes) into an empty archive set, logging
+// every tenth file with extended attributes) into an empty archive set, logging
 // off, beside `tar --xattrs -cf` of the same host tree (the drive folder,
 // companions and attribute xattrs included). The "ratio" counter is
 // (backup time) / (tar time); "peak_MB" the backup's peak memory;

@@ -1,5 +1,6 @@
 // What the benchmarks share: a temporary emulated system, the generated
-// desktop (folders of 100 documents of 20 KB, every one with EAs), timing a
+// desktop (folders of 100 documents of 20 KB, every tenth one with EAs, as
+// the measured desktop of the speed goals has them), timing a
 // host tool run through an argument vector, and the process's peak memory.
 #pragma once
 
@@ -32,6 +33,8 @@ namespace fs = std::filesystem;
 
 inline constexpr int kFilesPerDirectory = 100;
 inline constexpr size_t kFileSize = 20 * 1024;
+// Every this many documents one carries EAs (.TYPE and .SUBJECT).
+inline constexpr int kDocumentsPerEaDocument = 10;
 // The desktop sizes every comparison runs at: growth from one to the next
 // shows whether the cost per file stays flat.
 inline constexpr int kDesktopSizes[] = {1000, 10000, 40000};
@@ -92,7 +95,8 @@ inline void MakeDesktop(int files, const std::function<void(const std::string&)>
       const std::string path = folder + "\\Document " + std::to_string(f) + ".TXT";
       contents[0] = static_cast<char>('a' + f % 26);
       WriteFile(path, contents);
-      SetEas(path, {TextEa(".TYPE", "Plain Text"), TextEa(".SUBJECT", "Document " + std::to_string(f))});
+      if (f % kDocumentsPerEaDocument == 0)
+        SetEas(path, {TextEa(".TYPE", "Plain Text"), TextEa(".SUBJECT", "Document " + std::to_string(f))});
       if (fileMade) fileMade(path);
     }
   }
