@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "codepage.h"
 #include "dos.h"
 #include "errors.h"
+#include "host_files.h"
 #include "os2err.h"
 
 namespace os2::dos {
@@ -266,11 +268,24 @@ struct DirectoryListing {
   struct timespec modified {};
   ino_t inode = 0;
   dev_t device = 0;
+  int watch = -1;  // the inotify watch that keeps it current, if any
   std::unordered_map<std::string, std::string> byUpperName;  // visible names
+};
+// A large folder that other processes keep changing (an archive folder
+// many stations write to) is watched instead of listed again after each
+// of their changes: the host tells of every entry made or removed, and the
+// events waiting are taken in before each lookup. An event is queued before
+// the folder is unlocked again, so a lookup after taking them in misses
+// no change a look at the host would have seen.
+struct FolderWatches {
+  UniqueFd inotify;
+  pid_t owner = 0;  // a forked child shares the queue: it makes its own
+  std::unordered_map<int, std::string> folderOf;  // watch -> host dir
 };
 struct ListingCache {
   std::mutex mutex;
   std::unordered_map<std::string, DirectoryListing> listings;  // key: type + host dir
+  FolderWatches watches;
 };
 ListingCache& Listings() {
   static ListingCache cache;
@@ -305,6 +320,111 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
   return true;
 }
 
+constexpr size_t kMaxWatchedFolders = 16;
+constexpr uint32_t kWatchedEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Drops the listings of a watched folder (every file system type's) and its watch.
+void ForgetWatchedFolder(ListingCache& cache, int watch) {
+  auto folder = cache.watches.folderOf.find(watch);
+  if (folder == cache.watches.folderOf.end()) return;
+  for (int t = 0; t < 3; ++t) cache.listings.erase(ListingKey(folder->second, static_cast<FileSystemType>(t)));
+  if (cache.watches.inotify.Valid()) ::inotify_rm_watch(cache.watches.inotify.Get(), watch);
+  cache.watches.folderOf.erase(folder);
+}
+
+void ForgetAllListings(ListingCache& cache) {
+  cache.listings.clear();
+  cache.watches = FolderWatches{};
+}
+
+// An entry made or removed in a watched folder, in each of its listings.
+void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inotify_event& event) {
+  const std::string name = event.name;
+  const bool added = event.mask & (IN_CREATE | IN_MOVED_TO);
+  for (int t = 0; t < 3; ++t) {
+    const auto type = static_cast<FileSystemType>(t);
+    auto it = cache.listings.find(ListingKey(folder, type));
+    if (it == cache.listings.end() || !IsVisibleHostName(name, type)) continue;
+    auto& names = it->second.byUpperName;
+    if (added)
+      names.insert_or_assign(ListingKeyOfHostName(name), name);
+    else if (auto entry = names.find(ListingKeyOfHostName(name)); entry != names.end() && entry->second == name)
+      names.erase(entry);
+  }
+}
+
+// Takes in every event waiting; a lost event (the queue overflowed) or a
+// folder gone or moved drops what can no longer be trusted.
+void TakeInWatchEvents(ListingCache& cache) {
+  FolderWatches& watches = cache.watches;
+  if (!watches.inotify.Valid()) return;
+  if (watches.owner != ::getpid()) {
+    // The parent's queue: its events are not ours to take.
+    for (auto& [watch, folder] : watches.folderOf)
+      for (int t = 0; t < 3; ++t) cache.listings.erase(ListingKey(folder, static_cast<FileSystemType>(t)));
+    watches = FolderWatches{};  // closes this process's copy only
+    return;
+  }
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(watches.inotify.Get(), buffer, sizeof buffer);
+    if (got <= 0) return;  // EAGAIN: nothing more waiting
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        ForgetAllListings(cache);
+        return;
+      }
+      auto folder = watches.folderOf.find(event->wd);
+      if (folder == watches.folderOf.end()) continue;
+      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
+        ForgetWatchedFolder(cache, event->wd);
+      else if (event->len > 0)
+        ApplyWatchEvent(cache, folder->second, *event);
+    }
+  }
+}
+
+// A listing of `dir` kept current by a watch, read now if there is none;
+// null when the folder cannot be watched (then it is looked at instead).
+const DirectoryListing* WatchedListing(ListingCache& cache, const fs::path& dir, const struct stat& dirInfo,
+                                       FileSystemType type) {
+  TakeInWatchEvents(cache);
+  const std::string key = ListingKey(dir, type);
+  if (auto it = cache.listings.find(key); it != cache.listings.end() && it->second.watch >= 0) return &it->second;
+  FolderWatches& watches = cache.watches;
+  if (!watches.inotify.Valid()) {
+    watches.inotify = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    watches.owner = ::getpid();
+    if (!watches.inotify.Valid()) return nullptr;
+  }
+  // Watched before it is read: a change made meanwhile is in both, and
+  // taking it in twice changes nothing.
+  const int watch = ::inotify_add_watch(watches.inotify.Get(), dir.c_str(), kWatchedEvents);
+  if (watch < 0) return nullptr;
+  if (!watches.folderOf.count(watch) && watches.folderOf.size() >= kMaxWatchedFolders) {
+    ::inotify_rm_watch(watches.inotify.Get(), watch);
+    return nullptr;
+  }
+  watches.folderOf[watch] = dir.string();
+  if (cache.listings.size() >= kMaxCachedListings) {
+    for (auto it = cache.listings.begin(); it != cache.listings.end();)
+      it = it->second.watch < 0 ? cache.listings.erase(it) : std::next(it);
+  }
+  DirectoryListing listing;
+  if (!ReadListing(dir, type, dirInfo, listing)) {
+    ForgetWatchedFolder(cache, watch);
+    return nullptr;
+  }
+  listing.watch = watch;
+  cache.listings.insert_or_assign(key, std::move(listing));
+  TakeInWatchEvents(cache);
+  auto it = cache.listings.find(key);
+  return it == cache.listings.end() ? nullptr : &it->second;
+}
+
 void NoteHostChange(const fs::path& hostObject, bool added) {
   const fs::path dir = hostObject.parent_path();
   const std::string name = hostObject.filename().string();
@@ -315,11 +435,14 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
     auto it = cache.listings.find(ListingKey(dir, type));
     if (it == cache.listings.end()) continue;
     struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0 || info.st_ino != it->second.inode) {
+    if (it->second.watch >= 0) {
+      // Its watch tells of the change too; this only saves waiting for it.
+    } else if (::stat(dir.c_str(), &info) != 0 || info.st_ino != it->second.inode) {
       cache.listings.erase(it);
       continue;
+    } else {
+      it->second.modified = info.st_mtim;
     }
-    it->second.modified = info.st_mtim;
     if (!IsVisibleHostName(name, type)) continue;
     if (added)
       it->second.byUpperName.emplace(ListingKeyOfHostName(name), name);
@@ -348,7 +471,7 @@ void DropStaleListingsAbove(const fs::path& hostObject) {
       gone = ::stat(dir.c_str(), &info) != 0;
       statted = true;
     }
-    if (gone || !SameDirectoryState(it->second, info)) cache.listings.erase(it);
+    if (it->second.watch < 0 && (gone || !SameDirectoryState(it->second, info))) cache.listings.erase(it);
   }
 }
 }  // namespace
@@ -363,9 +486,10 @@ static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, con
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
   const std::string key = ListingKey(dir, type);
+  TakeInWatchEvents(cache);
   auto it = cache.listings.find(key);
-  if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
-    if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+  if (it == cache.listings.end() || (it->second.watch < 0 && !SameDirectoryState(it->second, dirInfo))) {
+    if (cache.listings.size() >= kMaxCachedListings) ForgetAllListings(cache);
     DirectoryListing listing;
     if (!ReadListing(dir, type, dirInfo, listing)) return false;
     it = cache.listings.insert_or_assign(key, std::move(listing)).first;
@@ -398,7 +522,8 @@ static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSy
 }
 
 // A folder this large is not listed again after each change another
-// process makes to it (an archive folder many stations write to): a name
+// process makes to it (an archive folder many stations write to): on a
+// local drive its listing is watched (FolderWatches); elsewhere a name
 // with few letters is looked for in each of its cases instead.
 constexpr off_t kLargeDirectoryBytes = 64 * 1024;
 constexpr int kMaxProbedLetters = 4;
@@ -437,7 +562,16 @@ static void DropListing(const fs::path& dir, FileSystemType type) {
 }
 
 // True when `name`, missing as given, is in `dir` under no other case either.
-static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std::string& name, FileSystemType type) {
+// `watchable`: on a local drive, where every change raises an event (a
+// network drive raises none for another station's).
+static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std::string& name, FileSystemType type,
+                      bool watchable) {
+  if (watchable && dirInfo.st_size >= kLargeDirectoryBytes) {
+    ListingCache& cache = Listings();
+    std::lock_guard lock(cache.mutex);
+    if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type))
+      return listing->byUpperName.count(UpperName(name)) == 0;
+  }
   if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type)) {
     if (std::optional<std::vector<std::string>> spellings = OtherCases(name)) {
       // A stale listing must not take in the caller's change as current.
@@ -487,7 +621,7 @@ static bool ResolveExactPath(std::vector<std::string>& components, FileSystemTyp
   // there in another case.
   const fs::path dir = host.parent_path();
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  if (!IsNewName(dir, info, components.back(), type)) return false;
+  if (!IsNewName(dir, info, components.back(), type, !out.driveConfig->remote)) return false;
   out.components = std::move(components);
   out.exists = false;
   out.isDirectory = false;

@@ -214,4 +214,30 @@ TEST_F(ListingCacheTest, LargeFolderChangedElsewhereStillFindsOtherCases) {
   EXPECT_TRUE(ExistsAs("C:\\Shared\\00000005.DAT", "00000005.dat"));
 }
 
+// Once a large folder's listing is watched, every change made there
+// without the layer (by other processes: on the host here) shows at the
+// next lookup, in any case, with no new stamp on the folder to tell of it:
+// names made, removed, and renamed.
+TEST_F(ListingCacheTest, WatchedLargeFolderFollowsChangesMadeElsewhere) {
+  ASSERT_EQ(DosCreateDir("C:\\Shared"), NO_ERROR);
+  for (int i = 0; i < 3000; ++i) prefix.WriteHostFile("drives/C/Shared/" + std::to_string(10000000 + i) + ".DAT", "");
+  CreateThroughLayer("C:\\Shared\\00000001.DAT");  // the listing is watched now
+  const fs::path shared = prefix.DriveDir('C') / "Shared";
+  auto isNew = [](const char* path) {
+    ResolvedPath resolved;
+    return ResolvePath(path, resolved) == NO_ERROR && !resolved.exists;
+  };
+
+  prefix.WriteHostFile("drives/C/Shared/00000002.dat", "");
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\00000002.DAT", "00000002.dat"));
+  fs::rename(shared / "00000002.dat", shared / "00000003.dAt");
+  EXPECT_TRUE(isNew("C:\\Shared\\00000002.DAT"));
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\00000003.DAT", "00000003.dAt"));
+  fs::remove(shared / "00000003.dAt");
+  EXPECT_TRUE(isNew("C:\\Shared\\00000003.DAT"));
+  fs::remove(shared / "10000007.DAT");
+  prefix.WriteHostFile("drives/C/Shared/10000007.dat", "");
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\10000007.DAT", "10000007.dat"));
+}
+
 }  // namespace
