@@ -586,6 +586,21 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
   return !FindListedEntry(dir, dirInfo, name, type, found);
 }
 
+// Whether `name` is missing from host folder `dir` as its watched listing
+// tells (false when it is not watched): then no look at the name is
+// needed, which in a shared folder waits for the lock that the other
+// writers' creations hold by turns.
+static bool KnownNewInWatchedFolder(const std::string& dir, const std::string& name, FileSystemType type) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const std::string key = ListingKey(dir, type);
+  auto it = cache.listings.find(key);
+  if (it == cache.listings.end() || it->second.watch < 0) return false;
+  TakeInWatchEvents(cache);
+  it = cache.listings.find(key);
+  return it != cache.listings.end() && it->second.byUpperName.count(UpperName(name)) == 0;
+}
+
 // The common case in one look: every name exists as given, or all but a
 // last one that is new. A name that exists in another case, a wildcard or
 // anything missing on the way leaves the walk below to tell, and so does a
@@ -606,6 +621,13 @@ static bool ResolveExactPath(std::vector<std::string>& components, FileSystemTyp
     joined += component;
   }
   struct stat info {};
+  const std::string folder = joined.substr(0, joined.rfind('/'));
+  if (KnownNewInWatchedFolder(folder, components.back(), type)) {
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    out.components = std::move(components);
+    out.host = fs::path(std::move(joined));
+    return true;
+  }
   if (::stat(joined.c_str(), &info) == 0) {
     fs::path host(std::move(joined));
     out.components = std::move(components);
