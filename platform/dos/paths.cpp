@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "codepage.h"
 #include "dos.h"
@@ -270,6 +271,7 @@ struct DirectoryListing {
   dev_t device = 0;
   int watch = -1;  // the inotify watch that keeps it current, if any
   std::unordered_map<std::string, std::string> byUpperName;  // visible names
+  std::unordered_set<std::string> folders;  // those of subfolders (kept in watched listings)
 };
 // A large folder that other processes keep changing (an archive folder
 // many stations write to) is watched instead of listed again after each
@@ -315,6 +317,10 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
     std::string_view name = entry->d_name;
     if (!IsVisibleHostName(name, type)) continue;
     listing.byUpperName.emplace(ListingKeyOfHostName(name), std::string(name));
+    struct stat kind {};
+    const bool folder = entry->d_type == DT_DIR ||
+                        (entry->d_type != DT_REG && ::stat((dir / name).c_str(), &kind) == 0 && S_ISDIR(kind.st_mode));
+    if (folder) listing.folders.emplace(name);
   }
   ::closedir(handle);
   return true;
@@ -347,10 +353,13 @@ void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inoti
     auto it = cache.listings.find(ListingKey(folder, type));
     if (it == cache.listings.end() || !IsVisibleHostName(name, type)) continue;
     auto& names = it->second.byUpperName;
-    if (added)
+    it->second.folders.erase(name);
+    if (added) {
       names.insert_or_assign(ListingKeyOfHostName(name), name);
-    else if (auto entry = names.find(ListingKeyOfHostName(name)); entry != names.end() && entry->second == name)
+      if (event.mask & IN_ISDIR) it->second.folders.insert(name);
+    } else if (auto entry = names.find(ListingKeyOfHostName(name)); entry != names.end() && entry->second == name) {
       names.erase(entry);
+    }
   }
 }
 
@@ -434,15 +443,14 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
     auto type = static_cast<FileSystemType>(t);
     auto it = cache.listings.find(ListingKey(dir, type));
     if (it == cache.listings.end()) continue;
+    // A watched listing hears of the change from its watch, with its kind.
+    if (it->second.watch >= 0) continue;
     struct stat info {};
-    if (it->second.watch >= 0) {
-      // Its watch tells of the change too; this only saves waiting for it.
-    } else if (::stat(dir.c_str(), &info) != 0 || info.st_ino != it->second.inode) {
+    if (::stat(dir.c_str(), &info) != 0 || info.st_ino != it->second.inode) {
       cache.listings.erase(it);
       continue;
-    } else {
-      it->second.modified = info.st_mtim;
     }
+    it->second.modified = info.st_mtim;
     if (!IsVisibleHostName(name, type)) continue;
     if (added)
       it->second.byUpperName.emplace(ListingKeyOfHostName(name), name);
@@ -478,6 +486,23 @@ void DropStaleListingsAbove(const fs::path& hostObject) {
 
 void NoteHostEntryAdded(const fs::path& hostObject) { NoteHostChange(hostObject, true); }
 void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObject, false); }
+
+// Defined below, with the size from which a folder counts as large.
+static bool IsLargeFolder(const struct stat& info);
+
+bool ListWatchedFolderFiles(const fs::path& dir, const DriveConfig& drive, std::vector<std::string>& hostNames) {
+  hostNames.clear();
+  struct stat info {};
+  if (drive.remote || ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !IsLargeFolder(info)) return false;
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const DirectoryListing* listing = WatchedListing(cache, dir, info, drive.type);
+  if (!listing) return false;
+  hostNames.reserve(listing->byUpperName.size());
+  for (const auto& [upper, name] : listing->byUpperName)
+    if (!listing->folders.count(name)) hostNames.push_back(name);
+  return true;
+}
 
 // The visible entry of host directory `dir` (in state `dirInfo`) equal to
 // `wanted` without regard to case, from the kept listing.
@@ -526,6 +551,7 @@ static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSy
 // local drive its listing is watched (FolderWatches); elsewhere a name
 // with few letters is looked for in each of its cases instead.
 constexpr off_t kLargeDirectoryBytes = 64 * 1024;
+static bool IsLargeFolder(const struct stat& info) { return info.st_size >= kLargeDirectoryBytes; }
 constexpr int kMaxProbedLetters = 4;
 
 // Every spelling of `name` in other cases of its ASCII letters; none when
@@ -566,7 +592,7 @@ static void DropListing(const fs::path& dir, FileSystemType type) {
 // network drive raises none for another station's).
 static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std::string& name, FileSystemType type,
                       bool watchable) {
-  if (watchable && dirInfo.st_size >= kLargeDirectoryBytes) {
+  if (watchable && IsLargeFolder(dirInfo)) {
     ListingCache& cache = Listings();
     std::lock_guard lock(cache.mutex);
     if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type))

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
 #include "dos/companion.h"
 #include "dos/dos.h"
+#include "dos/name_listing.h"
 #include "dos/paths.h"
 #include "test_prefix.h"
 
@@ -238,6 +240,16 @@ TEST_F(ListingCacheTest, WatchedLargeFolderFollowsChangesMadeElsewhere) {
   fs::remove(shared / "10000007.DAT");
   prefix.WriteHostFile("drives/C/Shared/10000007.dat", "");
   EXPECT_TRUE(ExistsAs("C:\\Shared\\10000007.DAT", "10000007.dat"));
+
+  // A names-only search takes the watched listing too: files only, as they are now.
+  fs::create_directory(shared / "00000009.DAT");
+  prefix.WriteHostFile("drives/C/Shared/00000008.DAT", "");
+  std::vector<std::string> names;
+  ASSERT_EQ(ListFileNames("C:\\Shared\\0000000?.DAT", names), NO_ERROR);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"00000001.DAT", "00000008.DAT"}));
+  ASSERT_EQ(ListFileNames("C:\\Shared\\*.*", names), NO_ERROR);
+  EXPECT_EQ(names.size(), 3000u + 2);
 }
 
 }  // namespace
