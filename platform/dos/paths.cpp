@@ -1,7 +1,9 @@
 #include "paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -304,26 +306,48 @@ bool SameDirectoryState(const DirectoryListing& listing, const struct stat& info
          listing.modified.tv_sec == info.st_mtim.tv_sec && listing.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
+// Calls `take(name, type)` for each entry of host folder `dir` (of
+// `sizeBytes`), "." and ".." left out. The read asks for as many entries as
+// the folder holds at once: each call takes the folder's lock, and in a
+// folder other processes keep writing to, every call waits its turn behind
+// their creations. False when the folder cannot be read.
+template <class Take>
+bool ReadFolderEntries(const fs::path& dir, off_t sizeBytes, Take&& take) {
+  UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return false;
+  // A host entry read takes about twice its size in the folder.
+  constexpr size_t kMinBuffer = 32 * 1024, kMaxBuffer = 4 * 1024 * 1024;
+  const size_t size = std::clamp<size_t>(2 * static_cast<size_t>(std::max<off_t>(sizeBytes, 0)), kMinBuffer, kMaxBuffer);
+  std::vector<char> buffer(size);
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folder.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") take(name, entry->d_type);
+    }
+  }
+}
+
 // Reads the directory; `info` is its state taken before the read, so a
 // change during the read shows as a changed state next time.
 bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& info, DirectoryListing& listing) {
-  DIR* handle = ::opendir(dir.c_str());
-  if (!handle) return false;
   listing = DirectoryListing{};
   listing.modified = info.st_mtim;
   listing.inode = info.st_ino;
   listing.device = info.st_dev;
-  while (dirent* entry = ::readdir(handle)) {
-    std::string_view name = entry->d_name;
-    if (!IsVisibleHostName(name, type)) continue;
+  return ReadFolderEntries(dir, info.st_size, [&](std::string_view name, unsigned char kind) {
+    if (!IsVisibleHostName(name, type)) return;
     listing.byUpperName.emplace(ListingKeyOfHostName(name), std::string(name));
-    struct stat kind {};
-    const bool folder = entry->d_type == DT_DIR ||
-                        (entry->d_type != DT_REG && ::stat((dir / name).c_str(), &kind) == 0 && S_ISDIR(kind.st_mode));
+    struct stat status {};
+    const bool folder = kind == DT_DIR ||
+                        (kind != DT_REG && ::stat((dir / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode));
     if (folder) listing.folders.emplace(name);
-  }
-  ::closedir(handle);
-  return true;
+  });
 }
 
 constexpr size_t kMaxWatchedFolders = 16;
