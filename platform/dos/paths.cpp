@@ -283,6 +283,7 @@ struct DirectoryListing {
 // no change a look at the host would have seen.
 struct FolderWatches {
   UniqueFd inotify;
+  bool unavailable = false;  // no inotify to be had: large folders are probed
   pid_t owner = 0;  // a forked child shares the queue: it makes its own
   std::unordered_map<int, std::string> folderOf;  // watch -> host dir
 };
@@ -428,10 +429,12 @@ const DirectoryListing* WatchedListing(ListingCache& cache, const fs::path& dir,
   const std::string key = ListingKey(dir, type);
   if (auto it = cache.listings.find(key); it != cache.listings.end() && it->second.watch >= 0) return &it->second;
   FolderWatches& watches = cache.watches;
+  if (watches.unavailable) return nullptr;
   if (!watches.inotify.Valid()) {
     watches.inotify = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     watches.owner = ::getpid();
-    if (!watches.inotify.Valid()) return nullptr;
+    watches.unavailable = !watches.inotify.Valid();
+    if (watches.unavailable) return nullptr;
   }
   // Watched before it is read: a change made meanwhile is in both, and
   // taking it in twice changes nothing.
