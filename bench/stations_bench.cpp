@@ -206,6 +206,9 @@ void BM_BackupAmongStations(benchmark::State& state) {
   state.counters["crowded_s"] = Median(crowded);
   state.counters["ratio"] = Median(crowded) / Median(alone);
   state.counters["faults"] = faults;
+  // A backup that failed took no time worth comparing.
+  state.counters["failed"] = static_cast<double>(std::count(alone.begin(), alone.end(), 0.0) +
+                                                 std::count(crowded.begin(), crowded.end(), 0.0));
 }
 BENCHMARK(BM_BackupAmongStations)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
