@@ -421,13 +421,22 @@ void TakeInWatchEvents(ListingCache& cache) {
   }
 }
 
+// Whether `info` is still the folder that was listed: a watch follows its
+// folder when a folder above is renamed, and the path may name another one.
+bool SameFolder(const DirectoryListing& listing, const struct stat& info) {
+  return listing.inode == info.st_ino && listing.device == info.st_dev;
+}
+
 // A listing of `dir` kept current by a watch, read now if there is none;
 // null when the folder cannot be watched (then it is looked at instead).
 const DirectoryListing* WatchedListing(ListingCache& cache, const fs::path& dir, const struct stat& dirInfo,
                                        FileSystemType type) {
   TakeInWatchEvents(cache);
   const std::string key = ListingKey(dir, type);
-  if (auto it = cache.listings.find(key); it != cache.listings.end() && it->second.watch >= 0) return &it->second;
+  if (auto it = cache.listings.find(key); it != cache.listings.end() && it->second.watch >= 0) {
+    if (SameFolder(it->second, dirInfo)) return &it->second;
+    ForgetWatchedFolder(cache, it->second.watch);
+  }
   FolderWatches& watches = cache.watches;
   if (watches.unavailable) return nullptr;
   if (!watches.inotify.Valid()) {
@@ -540,6 +549,10 @@ static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, con
   const std::string key = ListingKey(dir, type);
   TakeInWatchEvents(cache);
   auto it = cache.listings.find(key);
+  if (it != cache.listings.end() && it->second.watch >= 0 && !SameFolder(it->second, dirInfo)) {
+    ForgetWatchedFolder(cache, it->second.watch);
+    it = cache.listings.end();
+  }
   if (it == cache.listings.end() || (it->second.watch < 0 && !SameDirectoryState(it->second, dirInfo))) {
     if (cache.listings.size() >= kMaxCachedListings) ForgetAllListings(cache);
     DirectoryListing listing;
@@ -643,12 +656,15 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
 // tells (false when it is not watched): then no look at the name is
 // needed, which in a shared folder waits for the lock that the other
 // writers' creations hold by turns.
-static bool KnownNewInWatchedFolder(const std::string& dir, const std::string& name, FileSystemType type) {
+// `dirInfo` gets the folder's state when the answer is true.
+static bool KnownNewInWatchedFolder(const std::string& dir, const std::string& name, FileSystemType type,
+                                    struct stat& dirInfo) {
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
   const std::string key = ListingKey(dir, type);
   auto it = cache.listings.find(key);
   if (it == cache.listings.end() || it->second.watch < 0) return false;
+  if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode) || !SameFolder(it->second, dirInfo)) return false;
   TakeInWatchEvents(cache);
   it = cache.listings.find(key);
   return it != cache.listings.end() && it->second.byUpperName.count(UpperName(name)) == 0;
@@ -675,8 +691,7 @@ static bool ResolveExactPath(std::vector<std::string>& components, FileSystemTyp
   }
   struct stat info {};
   const std::string folder = joined.substr(0, joined.rfind('/'));
-  if (KnownNewInWatchedFolder(folder, components.back(), type)) {
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (KnownNewInWatchedFolder(folder, components.back(), type, info)) {
     out.components = std::move(components);
     out.host = fs::path(std::move(joined));
     return true;

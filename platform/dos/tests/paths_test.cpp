@@ -252,4 +252,23 @@ TEST_F(ListingCacheTest, WatchedLargeFolderFollowsChangesMadeElsewhere) {
   EXPECT_EQ(names.size(), 3000u + 2);
 }
 
+// A watch follows its folder when a folder above it is renamed: the path
+// then names another folder, and the listing must not answer for it.
+TEST_F(ListingCacheTest, WatchedListingDoesNotAnswerForAnotherFolderAtItsPath) {
+  ASSERT_EQ(DosCreateDir("C:\\Top"), NO_ERROR);
+  ASSERT_EQ(DosCreateDir("C:\\Top\\Shared"), NO_ERROR);
+  for (int i = 0; i < 3000; ++i)
+    prefix.WriteHostFile("drives/C/Top/Shared/" + std::to_string(10000000 + i) + ".DAT", "");
+  CreateThroughLayer("C:\\Top\\Shared\\00000001.DAT");  // the listing is watched now
+  const fs::path drive = prefix.DriveDir('C');
+  fs::rename(drive / "Top", drive / "Moved");
+  fs::create_directories(drive / "Top" / "Shared");
+  prefix.WriteHostFile("drives/C/Top/Shared/x.dat", "");
+
+  EXPECT_TRUE(ExistsAs("C:\\Top\\Shared\\X.DAT", "x.dat"));
+  ResolvedPath resolved;
+  ASSERT_EQ(ResolvePath("C:\\Top\\Shared\\10000001.DAT", resolved), NO_ERROR);
+  EXPECT_FALSE(resolved.exists);
+}
+
 }  // namespace
