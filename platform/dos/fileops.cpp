@@ -43,6 +43,7 @@
 #include "pathinfo.h"
 #include "paths.h"
 #include "printer.h"
+#include "write_back.h"
 
 namespace os2::dos {
 namespace fs = std::filesystem;
@@ -140,11 +141,6 @@ static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarg
   return ::futimens(out, times) == 0 ? NO_ERROR : LastHostError();
 }
 
-// Sends a copy's data on its way to the disk without waiting for it: a
-// restore flushes all it wrote once, before the shell is reset, and finds
-// most of it written by then instead of all of it still to write.
-static void StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
-
 // A file that is replaced is written beside itself and renamed over the
 // old one, so that it is never seen (or left by a crash) half copied: a
 // restored CONFIG.SYS or profile is the old file or the new one, whole.
@@ -183,7 +179,6 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
   UniqueFd out;
   APIRET rc = OpenShared(target.host, flags, from.st_mode & 07777, exclusive, out);
   if (rc == NO_ERROR) rc = WriteCopy(in.Get(), from, out.Get(), target, append);
-  if (rc == NO_ERROR && as.given) StartWriteBack(out.Get());
   if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append, !target.exists, as);
   if (rc != NO_ERROR && !target.exists && out.Valid()) {
     out.Reset();
@@ -193,6 +188,12 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
     return rc;
   }
   if (rc == NO_ERROR && !target.exists) NoteHostEntryAdded(target.host);
+  // A restore flushes all it wrote once, before the shell is reset, and
+  // finds most of it written by then instead of all of it still to write.
+  if (rc == NO_ERROR && as.given) {
+    DropShareMarkers(out.Get());
+    StartWriteBack(std::move(out));
+  }
   return rc;
 }
 

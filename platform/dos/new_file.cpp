@@ -9,6 +9,7 @@
 #include "companion.h"
 #include "errors.h"
 #include "os2err.h"
+#include "write_back.h"
 
 namespace os2::dos {
 namespace fs = std::filesystem;
@@ -119,7 +120,7 @@ APIRET NewFile::Publish(std::string_view name) {
   }
   NoteHostEntryAdded(target.host);
   published_ = true;
-  fd_.Reset();
+  StartWriteBack(std::move(fd_));
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   return NO_ERROR;
