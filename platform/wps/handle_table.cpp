@@ -26,6 +26,7 @@
 #include "prf/prf.h"
 #include "prf/profile_internal.h"
 #include "prf/write_behind.h"
+#include "walked_paths.h"
 
 namespace os2::wps {
 namespace {
@@ -68,14 +69,15 @@ struct Table {
 
   std::unordered_map<USHORT, Place> places;
   std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
-  // Whole paths found before (upper case, "C:\BENCH\X"), so that finding
-  // a handle again costs one look instead of one per name; trusted while
-  // `edits` is what it was when they were found.
-  mutable std::unordered_map<std::string, USHORT> walked;
+  // Whole paths found before, trusted while `edits` is what it was when
+  // they were found.
+  mutable WalkedPaths walked;
   mutable std::size_t walkedEdits = 0;
+  // Keys made by lookups, kept so that finding a handle allocates nothing
+  // (a table is used by one thread at a time: the cache's under its mutex).
+  mutable std::string childKey, walkKey;
 
-  // The parent's two bytes and the name in upper case, into `key` (reused
-  // by lookups, so that finding a handle allocates nothing).
+  // The parent's two bytes and the name in upper case, into `key`.
   static void MakeChildKey(USHORT parent, std::string_view name, std::string& key) {
     key.assign({static_cast<char>(parent & 0xFF), static_cast<char>(parent >> 8)});
     AppendUpper(name, key);
@@ -85,7 +87,10 @@ struct Table {
       key += dos::UpperName(name);  // the code page's case rules
       return;
     }
-    for (char c : name) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::size_t at = key.size();
+    key.append(name);  // then upper-cased in place: one append, not one per character
+    for (std::size_t i = at; i < key.size(); ++i)
+      if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
   }
   static std::string ChildKey(USHORT parent, std::string_view name) {
     std::string key;
@@ -97,9 +102,8 @@ struct Table {
     return it == places.end() ? nullptr : &groups[it->second.group].nodes[it->second.index];
   }
   USHORT Child(USHORT parent, std::string_view name) const {
-    thread_local std::string key;
-    MakeChildKey(parent, name, key);
-    auto it = children.find(key);
+    MakeChildKey(parent, name, childKey);
+    auto it = children.find(childKey);
     return it == children.end() ? 0 : it->second;
   }
   // Indexes one node; false (and nothing indexed) when its handle is taken.
@@ -506,21 +510,21 @@ USHORT WalkNames(const Table& table, char drive, const std::vector<std::string>&
 }
 
 // WalkNames, answered from the paths found before while the table is
-// unchanged (reused key: nothing allocated once found).
+// unchanged (nothing allocated once found).
 USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
   if (table.walkedEdits != table.edits) {
-    table.walked.clear();
+    table.walked.Clear();
     table.walkedEdits = table.edits;
   }
-  thread_local std::string key;
+  std::string& key = table.walkKey;
   key.assign({static_cast<char>(std::toupper(static_cast<unsigned char>(drive))), ':'});
   for (const std::string& component : components) {
     key += '\\';
     Table::AppendUpper(component, key);
   }
-  if (auto it = table.walked.find(key); it != table.walked.end()) return it->second;
+  if (USHORT found = table.walked.Find(key)) return found;
   USHORT handle = WalkNames(table, drive, components);
-  if (handle) table.walked.emplace(key, handle);
+  if (handle) table.walked.Add(key, handle);
   return handle;
 }
 
