@@ -1,6 +1,7 @@
 #include "handle_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -70,9 +72,23 @@ struct Table {
   std::unordered_map<USHORT, Place> places;
   std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
   // Whole paths found before, trusted while `edits` is what it was when
-  // they were found.
+  // they were found (ForgetFoundIfEdited).
   mutable WalkedPaths walked;
-  mutable std::size_t walkedEdits = 0;
+  // Absolute ASCII paths as callers gave them that named an existing
+  // object, with the host path they led to, trusted as `walked` is and
+  // while the system they were resolved in is the current one: asking
+  // again costs the stat that tells the object is still there.
+  struct Asked {
+    std::shared_ptr<const dos::SystemConfig> system;
+    std::string host;
+    USHORT handle = 0;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  mutable std::unordered_map<std::string, Asked, TextHash, std::equal_to<>> asked;
+  mutable std::size_t foundEdits = 0;
   // Keys made by lookups, kept so that finding a handle allocates nothing
   // (a table is used by one thread at a time: the cache's under its mutex).
   mutable std::string childKey, walkKey;
@@ -132,6 +148,12 @@ struct Table {
       reencode = true;  // records in the middle move what follows
   }
   std::size_t Count() const { return places.size(); }
+  void ForgetFoundIfEdited() const {
+    if (foundEdits == edits) return;
+    walked.Clear();
+    if (!asked.empty()) asked = {};  // not clear(): it would wipe all the buckets at every edit of a burst
+    foundEdits = edits;
+  }
 };
 
 // ---- bytes ----
@@ -512,10 +534,7 @@ USHORT WalkNames(const Table& table, char drive, const std::vector<std::string>&
 // WalkNames, answered from the paths found before while the table is
 // unchanged (nothing allocated once found).
 USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
-  if (table.walkedEdits != table.edits) {
-    table.walked.Clear();
-    table.walkedEdits = table.edits;
-  }
+  table.ForgetFoundIfEdited();
   std::string& key = table.walkKey;
   key.assign({static_cast<char>(std::toupper(static_cast<unsigned char>(drive))), ':'});
   for (const std::string& component : components) {
@@ -843,12 +862,74 @@ APIRET ReadTable(Look&& look) {
   return look(const_cast<const Table&>(cache.table));
 }
 
+// ---- paths asked again ----
+
+// A path that resolves the same way whenever it is asked in one system:
+// absolute with its drive, and ASCII, whose host form no code page changes.
+bool ResolvesAlike(std::string_view os2Path) {
+  if (os2Path.size() < 3 || os2Path.size() >= CCHMAXPATH) return false;
+  if (!std::isalpha(static_cast<unsigned char>(os2Path[0])) || os2Path[1] != ':' || os2Path[2] != '\\') return false;
+  return std::all_of(os2Path.begin(), os2Path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The handle of a path asked before, when the table and the system are
+// unchanged and its host object is still there: what resolving it again
+// and walking the table would give.
+bool FoundAgain(std::string_view os2Path, USHORT& handle) {
+  if (!ResolvesAlike(os2Path)) return false;
+  bool found = false;
+  ReadTable([&](const Table& table) {
+    table.ForgetFoundIfEdited();
+    auto it = table.asked.find(os2Path);
+    if (it == table.asked.end() || it->second.system != dos::CurrentSystem()) return NO_ERROR;
+    struct stat info {};
+    if (::stat(it->second.host.c_str(), &info) != 0) return NO_ERROR;
+    handle = it->second.handle;
+    found = true;
+    return NO_ERROR;
+  });
+  return found;
+}
+
+// Whether `path` was found under the names as given (not in another case,
+// not through "." or ".."): only then is finding its host object again
+// what resolving the same text would find.
+bool FoundAsGiven(std::string_view os2Path, const dos::ResolvedPath& path) {
+  std::string_view tail = os2Path.substr(3);
+  if (tail.empty() || !path.driveConfig) return false;
+  std::string expected = path.driveConfig->hostDir.native();
+  if (!expected.empty() && expected.back() != '/') expected += '/';
+  const std::size_t at = expected.size();
+  expected += tail;
+  std::replace(expected.begin() + static_cast<std::ptrdiff_t>(at), expected.end(), '\\', '/');
+  return expected == path.host.native();
+}
+
+void RememberAsked(std::string_view os2Path, const dos::ResolvedPath& path, USHORT handle) {
+  if (!ResolvesAlike(os2Path) || !FoundAsGiven(os2Path, path)) return;
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);
+  const Table& table = cache.table;
+  table.ForgetFoundIfEdited();
+  if (table.asked.size() >= 2 * kMaxRecords) table.asked.clear();  // spellings without end
+  table.asked.insert_or_assign(std::string(os2Path), Table::Asked{path.system, path.host.native(), handle});
+}
+
 }  // namespace
 
 APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle) {
+  if (FoundAgain(os2Path, handle)) return NO_ERROR;
   dos::ResolvedPath path;
   if (APIRET rc = ResolveExisting(os2Path, path)) return rc;
-  return QueryPathHandle(path, handle);
+  dos::HostWatchScope oneLook;
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);  // remembered with the table it was found in
+  const std::size_t edits = cache.table.edits;
+  APIRET rc = QueryPathHandle(path, handle);
+  // Only a path found: one just added is most often one of a burst of new
+  // ones, each of which would forget it again.
+  if (rc == NO_ERROR && cache.table.edits == edits) RememberAsked(os2Path, path, handle);
+  return rc;
 }
 
 APIRET QueryPathHandle(const dos::ResolvedPath& path, USHORT& handle) {
