@@ -93,14 +93,18 @@ static bool IsAsciiText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// What a FAT drive cannot have stored.
+static bool HasAsciiLowerCase(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 bool IsVisibleHostName(std::string_view hostName, FileSystemType type) {
   if (hostName == "." || hostName == "..") return false;
   // An ASCII host name is its own OS/2 form: no conversion (listings of
   // large folders ask this of every entry).
   if (IsAsciiText(hostName)) {
     if (CheckName(hostName, type) != NO_ERROR) return false;
-    return type != FileSystemType::FAT ||
-           std::none_of(hostName.begin(), hostName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return type != FileSystemType::FAT || !HasAsciiLowerCase(hostName);
   }
   std::optional<std::string> name = Os2FormOfHostName(hostName);  // none: no form in the code page
   if (!name || CheckName(*name, type) != NO_ERROR) return false;
@@ -204,11 +208,14 @@ static bool SplitDrive(std::string_view& path, char& drive) {
   return false;
 }
 
+static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 static void SplitComponents(std::string_view text, std::vector<std::string>& out) {
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = text.size();
+    // A plain scan: find_first_of looks up every character in the set.
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
     std::string_view part = text.substr(start, end - start);
     if (part == "..") {
       if (!out.empty()) out.pop_back();
@@ -458,13 +465,20 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
 // name outside ASCII, whose host form is not its OS/2 form.
 static bool IsAscii(const std::string& name) { return IsAsciiText(name); }
 
+// The names have passed CheckName: an ASCII name is then its own visible
+// host name, except a FAT name with lower-case letters, and a last name
+// checked as a pattern, which must pass as a plain name too.
+static bool IsOwnHostName(const std::string& name, FileSystemType type) {
+  return IsAscii(name) && (type != FileSystemType::FAT || !HasAsciiLowerCase(name));
+}
+
 // On success `components` moves into `out`.
 static bool ResolveExactPath(std::vector<std::string>& components, FileSystemType type, NameUse use,
                              ResolvedPath& out) {
   if (components.empty()) return false;
   for (const std::string& component : components)
-    if (!IsAscii(component) || !IsVisibleHostName(component, type)) return false;
-  if (use == NameUse::Wildcard && components.back().find_first_of("*?") != std::string::npos) return false;
+    if (!IsOwnHostName(component, type)) return false;
+  if (use == NameUse::Wildcard && CheckName(components.back(), type) != NO_ERROR) return false;
   // Joined as text: the path is split into its parts once, not per name.
   std::string joined = out.driveConfig->hostDir.native();
   for (const std::string& component : components) {
