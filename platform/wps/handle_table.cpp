@@ -915,7 +915,7 @@ void RememberAsked(std::string_view os2Path, const dos::ResolvedPath& path, USHO
     table.asked[number - 1] = std::move(asked);
     return;
   }
-  if (table.asked.size() >= 2 * kMaxRecords) {  // spellings without end
+  if (table.asked.size() >= kMaxRecords) {  // spellings without end: as many as there can be handles
     table.askedPaths.Clear();
     table.asked.clear();
   }
