@@ -95,23 +95,30 @@ static bool SamePrefix(const fs::path& known) {
 
 // The state a thread found in its current look (HostWatchScope): one call
 // of the layer asks for it several times (the shell's check, the handle
-// table, the running profile) and looks at it once.
+// table, the running profile) and looks at it once. A call made while the
+// thread ends, after its thread-locals are gone, looks every time.
+static thread_local bool threadLookGone = false;
 struct ThreadLook {
   std::uint64_t look = 0;
   std::uint64_t updates = 0;
   std::shared_ptr<const SystemState> state;
 };
-static thread_local ThreadLook threadLook;
+static thread_local struct ThreadLookHolder {
+  ThreadLook last;
+  ~ThreadLookHolder() { threadLookGone = true; }
+} threadLook;
 static std::atomic<std::uint64_t> updatesHere{0};  // UpdateSystemState calls of this process
 
 static std::shared_ptr<const SystemState> LookAtSystemState();
 
 std::shared_ptr<const SystemState> SharedSystemState() {
-  const std::uint64_t look = HostWatchScope::CurrentLook();
+  const std::uint64_t look = threadLookGone ? 0 : HostWatchScope::CurrentLook();
+  if (look == 0) return LookAtSystemState();
   const std::uint64_t updates = updatesHere.load(std::memory_order_acquire);
-  if (look != 0 && threadLook.look == look && threadLook.updates == updates) return threadLook.state;
+  ThreadLook& last = threadLook.last;
+  if (last.look == look && last.updates == updates) return last.state;
   auto state = LookAtSystemState();
-  if (look != 0) threadLook = ThreadLook{look, updates, state};
+  last = ThreadLook{look, updates, state};
   return state;
 }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -28,7 +27,7 @@
 #include "prf/prf.h"
 #include "prf/profile_internal.h"
 #include "prf/write_behind.h"
-#include "walked_paths.h"
+#include "path_map.h"
 
 namespace os2::wps {
 namespace {
@@ -73,7 +72,7 @@ struct Table {
   std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
   // Whole paths found before, trusted while `edits` is what it was when
   // they were found (ForgetFoundIfEdited).
-  mutable WalkedPaths walked;
+  mutable PathMap walked;  // → handle
   // Absolute ASCII paths as callers gave them that named an existing
   // object, with the host path they led to, trusted as `walked` is and
   // while the system they were resolved in is the current one: asking
@@ -83,11 +82,8 @@ struct Table {
     std::string host;
     USHORT handle = 0;
   };
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  mutable std::unordered_map<std::string, Asked, TextHash, std::equal_to<>> asked;
+  mutable PathMap askedPaths;  // → 1 + index in `asked`
+  mutable std::vector<Asked> asked;
   mutable std::size_t foundEdits = 0;
   // Keys made by lookups, kept so that finding a handle allocates nothing
   // (a table is used by one thread at a time: the cache's under its mutex).
@@ -151,7 +147,8 @@ struct Table {
   void ForgetFoundIfEdited() const {
     if (foundEdits == edits) return;
     walked.Clear();
-    if (!asked.empty()) asked = {};  // not clear(): it would wipe all the buckets at every edit of a burst
+    askedPaths.Clear();
+    asked.clear();
     foundEdits = edits;
   }
 };
@@ -541,7 +538,7 @@ USHORT Walk(const Table& table, char drive, const std::vector<std::string>& comp
     key += '\\';
     Table::AppendUpper(component, key);
   }
-  if (USHORT found = table.walked.Find(key)) return found;
+  if (std::uint32_t found = table.walked.Find(key)) return static_cast<USHORT>(found);
   USHORT handle = WalkNames(table, drive, components);
   if (handle) table.walked.Add(key, handle);
   return handle;
@@ -880,11 +877,13 @@ bool FoundAgain(std::string_view os2Path, USHORT& handle) {
   bool found = false;
   ReadTable([&](const Table& table) {
     table.ForgetFoundIfEdited();
-    auto it = table.asked.find(os2Path);
-    if (it == table.asked.end() || it->second.system != dos::CurrentSystem()) return NO_ERROR;
+    const std::uint32_t number = table.askedPaths.Find(os2Path);
+    if (number == 0) return NO_ERROR;
+    const Table::Asked& asked = table.asked[number - 1];
+    if (asked.system != dos::CurrentSystem()) return NO_ERROR;
     struct stat info {};
-    if (::stat(it->second.host.c_str(), &info) != 0) return NO_ERROR;
-    handle = it->second.handle;
+    if (::stat(asked.host.c_str(), &info) != 0) return NO_ERROR;
+    handle = asked.handle;
     found = true;
     return NO_ERROR;
   });
@@ -911,8 +910,17 @@ void RememberAsked(std::string_view os2Path, const dos::ResolvedPath& path, USHO
   std::lock_guard guard(cache.mutex);
   const Table& table = cache.table;
   table.ForgetFoundIfEdited();
-  if (table.asked.size() >= 2 * kMaxRecords) table.asked.clear();  // spellings without end
-  table.asked.insert_or_assign(std::string(os2Path), Table::Asked{path.system, path.host.native(), handle});
+  Table::Asked asked{path.system, path.host.native(), handle};
+  if (std::uint32_t number = table.askedPaths.Find(os2Path)) {  // one that led elsewhere before
+    table.asked[number - 1] = std::move(asked);
+    return;
+  }
+  if (table.asked.size() >= kMaxRecords) {  // spellings without end: as many as there can be handles
+    table.askedPaths.Clear();
+    table.asked.clear();
+  }
+  table.asked.push_back(std::move(asked));
+  table.askedPaths.Add(os2Path, static_cast<std::uint32_t>(table.asked.size()));
 }
 
 }  // namespace
