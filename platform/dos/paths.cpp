@@ -475,22 +475,23 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
   return !FindListedEntry(dir, dirInfo, name, type, found);
 }
 
-// Whether ASCII name `name` (host form `hostName`) is in `dir` (in state
+// Whether ASCII name `name` (its own host form) is in `dir` (in state
 // `dirInfo`) under no case at all. `companionLeft` turns false only when the
-// kept listing tells that no companion of the name is there either.
+// kept listing tells that no companion of the name is there either. A
+// folder that cannot be listed tells nothing, as in IsNewName.
 static bool IsFreeName(const fs::path& dir, const struct stat& dirInfo, const std::string& name,
-                       const std::string& hostName, FileSystemType type, bool& companionLeft) {
+                       FileSystemType type, bool& companionLeft) {
   companionLeft = true;
   if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type) && OtherCases(name)) {
     struct stat info {};
-    if (::stat((dir / hostName).c_str(), &info) == 0) return false;
+    if (::stat((dir / name).c_str(), &info) == 0) return false;
     return IsNewName(dir, dirInfo, name, type);
   }
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
   const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
-  if (!listing) return false;
-  companionLeft = listing->withCompanion.count(hostName) != 0;
+  if (!listing) return true;
+  companionLeft = listing->withCompanion.count(name) != 0;
   return listing->byUpperName.count(UpperName(name)) == 0;
 }
 
@@ -623,7 +624,7 @@ APIRET CheckNewName(const ResolvedPath& directory, std::string_view name, NewNam
   const fs::path dir = directory.IsRoot() ? directory.host.parent_path() : directory.host;
   struct stat dirInfo {};
   if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return ERROR_PATH_NOT_FOUND;
-  if (!IsFreeName(dir, dirInfo, given, given, type, out.companionLeft)) return ERROR_OPEN_FAILED;
+  if (!IsFreeName(dir, dirInfo, given, type, out.companionLeft)) return ERROR_OPEN_FAILED;
   out.host = dir / given;
   return NO_ERROR;
 }

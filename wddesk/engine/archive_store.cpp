@@ -295,8 +295,8 @@ APIRET WriteRestoreScript(WorkplaceSettings& settings, std::string_view text) {
 
 APIRET FlushArchiveSet(WorkplaceSettings& settings) {
   const APIRET control = settings.ControlFileName() ? FlushControlText(settings) : NO_ERROR;
-  const APIRET script =
-      settings.RestoreScriptName() ? WritePending(settings.RestoreScriptHandle(), settings.PendingScriptText()) : NO_ERROR;
+  if (!settings.RestoreScriptName()) return control;
+  const APIRET script = WritePending(settings.RestoreScriptHandle(), settings.PendingScriptText());
   return control != NO_ERROR ? control : script;
 }
 
