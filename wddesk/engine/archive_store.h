@@ -69,8 +69,8 @@ void ReleaseDataFile(WorkplaceSettings& settings, std::string_view fullPath, std
 APIRET OpenArchiveSet(WorkplaceSettings& settings);
 
 // Appends text to the open control file or restore script. The text is
-// gathered and written in pieces (a host write per record would cost more
-// than many a record's data file): it reaches the file when the gathered
+// gathered and written in pieces rather than a host write per record (two
+// for every file backed up): it reaches the file when the gathered
 // text grows past kSetTextPiece, at FlushArchiveSet and when the set is
 // closed or deleted. A write that fails (a short one is ERROR_DISK_FULL)
 // fails the call that made it, and the data files named in the control
@@ -84,9 +84,10 @@ APIRET WriteRestoreScript(WorkplaceSettings& settings, std::string_view text);
 // at most (their data files are left to the location's clearing).
 APIRET FlushArchiveSet(WorkplaceSettings& settings);
 
-// Closes the open set and forgets it: the script, then the working control
-// file, flushed and moved over the reserved control file in one step, so a
-// control file is either empty or complete. The result of the last step.
+// Closes the open set and forgets it: the gathered text written, the
+// script, then the working control file, flushed and moved over the
+// reserved control file in one step, so a control file is either empty or
+// complete. The first failure, after which nothing is published.
 APIRET CloseArchiveSet(WorkplaceSettings& settings);
 
 // Number of finished sets in the location (a control file that is not
