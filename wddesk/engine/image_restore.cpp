@@ -13,6 +13,7 @@
 #include "deletable_directories.h"
 #include "dos/dos.h"
 #include "dos/file_copy.h"
+#include "dos/paths.h"
 #include "file_utilities.h"
 #include "object_handles.h"
 #include "operation_report.h"
@@ -38,6 +39,14 @@ constexpr const char* kHandleTableApplications[] = {"PM_Workplace:ActiveHandles"
 struct Conversion {
   std::string recorded;  // the path as mapped from the record
   std::string created;   // the path it was created under
+};
+
+// A folder the restore made or found, as asked for and as it is on the
+// drive; resolved once a file is copied into it.
+struct Folder {
+  std::string recorded;
+  std::string created;
+  std::optional<os2::dos::ResolvedPath> resolved;
 };
 
 // Closes the control file however the restore ends.
@@ -124,6 +133,9 @@ class Restore {
   APIRET RestoreFile(const ControlRecord& record);
   APIRET PlaceInFolder(std::string& path);
   APIRET CopyIntoPlace(const ControlRecord& record, std::string& path);
+  APIRET CopyDataFile(const ControlRecord& record, const std::string& path);
+  const os2::dos::ResolvedPath* ResolvedArchive();
+  const os2::dos::ResolvedPath* ResolvedFolderOf(const std::string& path);
   APIRET CopyStepByStep(const ControlRecord& record, const std::string& path);
   void NoteFileConversion(const ControlRecord& record, const std::string& path);
   APIRET RestoreEas(const ControlRecord& record);
@@ -157,7 +169,10 @@ class Restore {
   // The folder the restore made or found last (as asked for, as it is on
   // the drive): the files recorded after it go there without a walk down
   // to it.
-  std::optional<Conversion> lastFolder_;
+  std::optional<Folder> lastFolder_;
+  // The archive location, resolved at the first data file copied out of it.
+  std::optional<os2::dos::ResolvedPath> archive_;
+  bool archiveResolved_ = false;
   // The attribute block of the EA record right after a FILE record of the
   // same path, set with the file's copy; and where it went.
   std::vector<std::byte> easOfFile_;
@@ -434,7 +449,7 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
     if (rc == NO_ERROR && !slotMarked_ && SamePath(path, newDesktop_))
       slotMarked_ = MarkSlotInRestore(path) == NO_ERROR;
   }
-  if (rc == NO_ERROR) lastFolder_ = Conversion{path, path};
+  if (rc == NO_ERROR) lastFolder_ = Folder{path, path, std::nullopt};
   // Its new handle is asked for with the others' once every record is in
   // (AssignNewHandles).
   if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())))
@@ -472,7 +487,7 @@ APIRET Restore::PlaceInFolder(std::string& path) {
   std::string created = folder + "\\";
   if (APIRET rc = CreatePath(created)) return rc;
   created.pop_back();
-  lastFolder_ = Conversion{folder, created};
+  lastFolder_ = Folder{folder, created, std::nullopt};
   path = created + name;
   return NO_ERROR;
 }
@@ -482,19 +497,53 @@ APIRET Restore::PlaceInFolder(std::string& path) {
 // was made is made again; a file name the drive refuses is converted (the
 // last part of step 2) and the copy tried again.
 APIRET Restore::CopyIntoPlace(const ControlRecord& record, std::string& path) {
-  const std::string data = DataFilePath(record.dataFile);
-  APIRET rc = os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+  APIRET rc = CopyDataFile(record, path);
   if (rc == ERROR_PATH_NOT_FOUND && lastFolder_) {
     lastFolder_.reset();
     path = record.path;
-    if (PlaceInFolder(path) == NO_ERROR) rc = os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+    if (PlaceInFolder(path) == NO_ERROR) rc = CopyDataFile(record, path);
   }
   if (rc != ERROR_INVALID_NAME && rc != ERROR_FILENAME_EXCED_RANGE) return rc;
   const size_t at = path.find_last_of('\\') + 1;
   std::string name = path.substr(at);
   if (!MakeShortName(name)) return rc;
   path.replace(at, std::string::npos, name);
-  return os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+  return CopyDataFile(record, path);
+}
+
+// The copy of step 4 with the bits of step 5: out of the archive folder and
+// into the folder made last, each resolved once, where both are known.
+APIRET Restore::CopyDataFile(const ControlRecord& record, const std::string& path) {
+  const os2::dos::ResolvedPath* archive = ResolvedArchive();
+  const os2::dos::ResolvedPath* folder = ResolvedFolderOf(path);
+  if (!archive || !folder)
+    return os2::dos::CopyFileAs(DataFilePath(record.dataFile), path, record.attributes, easOfFile_);
+  return os2::dos::CopyFileAs(*archive, record.dataFile, *folder, path.substr(path.find_last_of('\\') + 1),
+                              record.attributes, easOfFile_);
+}
+
+const os2::dos::ResolvedPath* Restore::ResolvedArchive() {
+  if (!archiveResolved_) {
+    archiveResolved_ = true;
+    os2::dos::ResolvedPath archive;
+    if (os2::dos::ResolvePath(Recorded(settings_.ArchiveLocation()), archive) == NO_ERROR && archive.exists &&
+        archive.isDirectory)
+      archive_ = std::move(archive);
+  }
+  return archive_ ? &*archive_ : nullptr;
+}
+
+// The folder made last when `path` lies in it (as it is on the drive).
+const os2::dos::ResolvedPath* Restore::ResolvedFolderOf(const std::string& path) {
+  if (!lastFolder_ || !SamePath(ParentOf(path), lastFolder_->created)) return nullptr;
+  if (!lastFolder_->resolved) {
+    os2::dos::ResolvedPath folder;
+    // With its separator: "C:" alone would be the drive's current directory.
+    if (os2::dos::ResolvePath(lastFolder_->created + "\\", folder) != NO_ERROR || !folder.exists || !folder.isDirectory)
+      return nullptr;
+    lastFolder_->resolved = std::move(folder);
+  }
+  return &*lastFolder_->resolved;
 }
 
 // The steps one by one, each failure reported with its own place, for a
