@@ -189,6 +189,9 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
   UniqueFd out;
   APIRET rc = target.exists ? OpenShared(target.host, O_RDWR, 0, exclusive, out)
                             : CreateExclusive(target.host, from.st_mode & 07777, exclusive, out);
+  // Noted at once: copies running beside this one into the same folder
+  // find its listing current, not changed behind its back.
+  if (out.Valid() && !target.exists) NoteHostEntryAdded(target.host);
   if (rc == NO_ERROR) rc = WriteCopy(in.Get(), from, out.Get(), target, append);
   if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append, !target.exists, as);
   if (rc != NO_ERROR && !target.exists && out.Valid()) {
@@ -198,7 +201,6 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
     NoteHostEntryRemoved(target.host);
     return rc;
   }
-  if (rc == NO_ERROR && !target.exists) NoteHostEntryAdded(target.host);
   // A restore flushes all it wrote once, before the shell is reset, and
   // finds most of it written by then instead of all of it still to write.
   if (rc == NO_ERROR && as.given) {
