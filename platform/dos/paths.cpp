@@ -643,6 +643,34 @@ APIRET CheckNewName(const ResolvedPath& directory, std::string_view name, NewNam
   return NO_ERROR;
 }
 
+APIRET EntryOf(const ResolvedPath& directory, std::string_view name, ResolvedPath& out) {
+  out = ResolvedPath{};
+  if (!directory.driveConfig || !directory.isDirectory) return ERROR_PATH_NOT_FOUND;
+  const FileSystemType type = directory.driveConfig->type;
+  const std::string given(name);
+  if (!IsAscii(given) || name == "." || name == "..") return ERROR_NOT_SUPPORTED;
+  if (APIRET rc = CheckName(name, type)) return rc;
+  struct stat dirInfo {};
+  if (::stat(directory.host.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return ERROR_PATH_NOT_FOUND;
+  if (dirInfo.st_size >= kLargeDirectoryBytes) return ERROR_NOT_SUPPORTED;
+  out = directory;
+  out.components.push_back(type == FileSystemType::FAT ? UpperName(given) : given);
+  if (Os2Length(out.components) >= CCHMAXPATH) {
+    out = ResolvedPath{};
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  std::string found;
+  out.exists = FindListedEntry(directory.host, dirInfo, given, type, found);
+  out.isDirectory = false;
+  out.host = directory.host / (out.exists ? found : out.components.back());
+  if (!out.exists) return NO_ERROR;
+  out.components.back() = Os2FormOfHostName(found).value_or(found);
+  struct stat info {};
+  if (::stat(out.host.c_str(), &info) != 0) return ERROR_NOT_SUPPORTED;  // gone since it was listed
+  out.isDirectory = S_ISDIR(info.st_mode);
+  return NO_ERROR;
+}
+
 APIRET CheckWritable(const ResolvedPath& path) {
   if (!path.driveConfig) return ERROR_INVALID_DRIVE;
   return path.driveConfig->writeProtected ? ERROR_WRITE_PROTECT : NO_ERROR;

@@ -74,6 +74,16 @@ struct NewName {
 };
 APIRET CheckNewName(const ResolvedPath& directory, std::string_view name, NewName& out);
 
+// Entry `name` of resolved directory `directory` as the directory's kept
+// listing has it: the directory itself is looked at once (is the listing
+// current?), the name only when it is there in any case. For a writer that
+// adds many entries to one folder (a restore's copies), where ResolvePath
+// would look for each new name twice. ERROR_PATH_NOT_FOUND when the
+// directory is gone; 123/206 for a name ResolvePath refuses; and
+// ERROR_NOT_SUPPORTED for what ResolvePath alone answers (a name outside
+// ASCII, ".", a folder too large to be listed again after each change).
+APIRET EntryOf(const ResolvedPath& directory, std::string_view name, ResolvedPath& out);
+
 // Fails with 19 when the path's drive is write-protected.
 APIRET CheckWritable(const ResolvedPath& path);
 

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +16,11 @@ namespace {
 
 // Enough to keep the disk busy; few against the descriptor limit.
 constexpr size_t kMostWaiting = 256;
+// The thread gathers files into batches and is woken twice per batch, not
+// once per file (a wake-up costs the writer a system call each time); a
+// batch that stays smaller waits at most kLongestWait.
+constexpr size_t kWakeAfter = 16;
+constexpr auto kLongestWait = std::chrono::milliseconds(10);
 
 class WriteBackThread {
  public:
@@ -28,21 +34,24 @@ class WriteBackThread {
     }
     roomFreed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
     waiting_.push_back(std::move(fd));
-    added_.notify_one();
+    if (waiting_.size() == 1 || waiting_.size() == kWakeAfter) added_.notify_one();
   }
 
  private:
   void Run() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      UniqueFd fd;
-      {
-        std::unique_lock lock(mutex_);
-        added_.wait(lock, [this] { return !waiting_.empty(); });
-        fd = std::move(waiting_.front());
+      added_.wait(lock, [this] { return !waiting_.empty(); });
+      added_.wait_for(lock, kLongestWait, [this] { return waiting_.size() >= kWakeAfter; });
+      while (!waiting_.empty()) {
+        UniqueFd fd = std::move(waiting_.front());
         waiting_.pop_front();
+        lock.unlock();
+        roomFreed_.notify_one();
+        ::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        fd.Reset();
+        lock.lock();
       }
-      roomFreed_.notify_one();
-      ::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     }
   }
 
