@@ -1,5 +1,5 @@
 // Restoring an archive set of 1,000, 10,000 and 40,000 files (20 KB each in
-// folders of 100, every file and folder with extended attributes) onto a
+// folders of 100, every folder and every tenth file with extended attributes) onto a
 // running system, beside
 // `tar -xf` of the same desktop tree (the drive folder's files, the layer's
 // attribute companions included) into an empty folder. The "ratio" counter

@@ -12,6 +12,8 @@
 
 namespace os2::dos {
 
+struct ResolvedPath;
+
 // As DosCopy(source, target, DCPY_EXISTING) of one file (data, last-write
 // time, EAs, host permission bits), but the copy's attribute bits are
 // `attributes` (read-only, hidden, system, archive; no archive bit is
@@ -23,6 +25,15 @@ namespace os2::dos {
 // file where there was none. The new file's data is sent on its way to the
 // disk at once, not waited for (the restore flushes once, at its end).
 APIRET CopyFileAs(std::string_view source, std::string_view target, ULONG attributes,
+                  std::span<const std::byte> eas);
+
+// The same for a copy out of one resolved directory into another
+// (`sourceDirectory` + `sourceName` onto `targetDirectory` + `targetName`),
+// for a caller that copies many files out of one folder into folders it
+// makes one after the other: a new target in a folder whose names are
+// known costs no look-up of its own.
+APIRET CopyFileAs(const ResolvedPath& sourceDirectory, std::string_view sourceName,
+                  const ResolvedPath& targetDirectory, std::string_view targetName, ULONG attributes,
                   std::span<const std::byte> eas);
 
 }  // namespace os2::dos

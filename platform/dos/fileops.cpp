@@ -43,6 +43,7 @@
 #include "pathinfo.h"
 #include "paths.h"
 #include "printer.h"
+#include "write_back.h"
 
 namespace os2::dos {
 namespace fs = std::filesystem;
@@ -87,6 +88,14 @@ static APIRET OpenShared(const fs::path& host, int flags, mode_t mode, const Sha
   return TakeShareLocks(fd.Get(), share);
 }
 
+// A file made here and now (O_EXCL): no other open of it can hold a share
+// marker yet, so its own are taken without a check.
+static APIRET CreateExclusive(const fs::path& host, mode_t mode, const ShareMode& share, UniqueFd& fd) {
+  fd = UniqueFd(::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+  if (!fd.Valid()) return LastHostError();
+  return TakeShareLocksOfNewFile(fd.Get(), share);
+}
+
 // The bits and EAs a copy gives its target: by default the source's, with
 // the archive bit (DosCopy); with `given`, those bits and the source's EAs
 // with `changes` set over them (CopyFileAs).
@@ -111,7 +120,9 @@ static APIRET CheckTargetMayChange(const CopyTarget& target, ULONG options, cons
 static APIRET CopyFileMeta(const fs::path& source, const fs::path& target, bool append, bool made,
                            const CopiedMeta& as) {
   ObjectMeta meta;
-  if (APIRET rc = ReadMeta(append ? target : source, false, meta)) return rc;
+  // Given bits replace the source's, which need not be read then.
+  if (APIRET rc = as.given && !append ? ReadEas(source, meta.eas) : ReadMeta(append ? target : source, false, meta))
+    return rc;
   meta.attributes = as.given ? as.attributes & kSettableAttributes : meta.attributes | FILE_ARCHIVED;
   if (as.changes)
     if (APIRET rc = ApplyEaChanges(*as.changes, meta.eas)) return rc;
@@ -140,11 +151,6 @@ static APIRET WriteCopy(int in, const struct stat& from, int out, const CopyTarg
   return ::futimens(out, times) == 0 ? NO_ERROR : LastHostError();
 }
 
-// Sends a copy's data on its way to the disk without waiting for it: a
-// restore flushes all it wrote once, before the shell is reset, and finds
-// most of it written by then instead of all of it still to write.
-static void StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
-
 // A file that is replaced is written beside itself and renamed over the
 // old one, so that it is never seen (or left by a crash) half copied: a
 // restored CONFIG.SYS or profile is the old file or the new one, whole.
@@ -172,18 +178,21 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
   if (APIRET rc = OpenShared(source, O_RDONLY, 0, ShareMode{.read = true}, in)) return rc;
   struct stat from {};
   if (::fstat(in.Get(), &from) != 0) return LastHostError();
+  if (S_ISDIR(from.st_mode)) return ERROR_ACCESS_DENIED;  // a source taken from a listing
   struct stat to {};
   if (target.exists && ::stat(target.host.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
     return ERROR_ACCESS_DENIED;
   // An empty target has nothing a crash could lose (a backup's data file,
   // made empty before it is filled): it is written in place.
   if (target.exists && !append && to.st_size > 0) return ReplaceByCopy(in.Get(), from, source, target, as);
-  const int flags = O_RDWR | (target.exists ? 0 : O_CREAT | O_EXCL);
   const ShareMode exclusive{.read = true, .write = true, .denyRead = true, .denyWrite = true};
   UniqueFd out;
-  APIRET rc = OpenShared(target.host, flags, from.st_mode & 07777, exclusive, out);
+  APIRET rc = target.exists ? OpenShared(target.host, O_RDWR, 0, exclusive, out)
+                            : CreateExclusive(target.host, from.st_mode & 07777, exclusive, out);
+  // Noted at once: copies running beside this one into the same folder
+  // find its listing current, not changed behind its back.
+  if (out.Valid() && !target.exists) NoteHostEntryAdded(target.host);
   if (rc == NO_ERROR) rc = WriteCopy(in.Get(), from, out.Get(), target, append);
-  if (rc == NO_ERROR && as.given) StartWriteBack(out.Get());
   if (rc == NO_ERROR) rc = CopyFileMeta(source, target.host, append, !target.exists, as);
   if (rc != NO_ERROR && !target.exists && out.Valid()) {
     out.Reset();
@@ -192,7 +201,12 @@ static APIRET CopyFile(const fs::path& source, const CopyTarget& target, ULONG o
     NoteHostEntryRemoved(target.host);
     return rc;
   }
-  if (rc == NO_ERROR && !target.exists) NoteHostEntryAdded(target.host);
+  // A restore flushes all it wrote once, before the shell is reset, and
+  // finds most of it written by then instead of all of it still to write.
+  if (rc == NO_ERROR && as.given) {
+    DropShareMarkers(out.Get());
+    StartWriteBack(std::move(out));
+  }
   return rc;
 }
 
@@ -356,6 +370,37 @@ APIRET os2::dos::CopyFileAs(std::string_view source, std::string_view target, UL
   if (to.IsRoot()) return ERROR_ACCESS_DENIED;
   return CopyFile(from.host, CopyTarget{to.host, to.exists, to.isDirectory, to.driveConfig}, DCPY_EXISTING,
                   CopiedMeta{true, attributes, &changes});
+}
+
+static bool IsAsciiVisibleName(std::string_view name, FileSystemType type) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+         IsVisibleHostName(name, type);
+}
+
+// The source by its exact name and the target as its folder's listing has
+// it; whatever that cannot answer (a name in another case, one outside
+// ASCII, a target that exists or has just appeared) takes the path above.
+APIRET os2::dos::CopyFileAs(const ResolvedPath& sourceDirectory, std::string_view sourceName,
+                            const ResolvedPath& targetDirectory, std::string_view targetName, ULONG attributes,
+                            std::span<const std::byte> eas) {
+  auto byPaths = [&] {
+    return CopyFileAs(JoinPath(sourceDirectory.Os2Path(), sourceName), JoinPath(targetDirectory.Os2Path(), targetName),
+                      attributes, eas);
+  };
+  ResolvedPath from, to;
+  if (!sourceDirectory.driveConfig || !IsAsciiVisibleName(sourceName, sourceDirectory.driveConfig->type) ||
+      ListedEntryOf(sourceDirectory, sourceName, from) != NO_ERROR)
+    return byPaths();
+  if (EntryOf(targetDirectory, targetName, to) != NO_ERROR || to.exists) return byPaths();
+  if (APIRET rc = CheckWritable(to)) return rc;
+  EaSet changes;
+  if (!eas.empty())
+    if (APIRET rc = DecodeEaChanges(eas, changes)) return rc;
+  const APIRET rc = CopyFile(from.host, CopyTarget{to.host, false, false, to.driveConfig}, DCPY_EXISTING,
+                             CopiedMeta{true, attributes, &changes});
+  // Not there by that name, or the target taken meanwhile.
+  if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_ACCESS_DENIED) return byPaths();
+  return rc;
 }
 
 APIRET DosMove(std::string_view oldName, std::string_view newName) {

@@ -114,11 +114,15 @@ APIRET TakeShareLocks(int fd, const ShareMode& mode) {
 
 APIRET TakeShareLocksOfNewFile(int fd, const ShareMode& mode) { return TakeMarkers(fd, OwnMarkers(mode)); }
 
-void DropWriteAccessMarker(int fd) {
-  struct flock range = MarkerRange(F_UNLCK, kAccessWrite, 1);
+static void DropMarkers(int fd, off_t start, off_t count) {
+  struct flock range = MarkerRange(F_UNLCK, start, count);
   while (::fcntl(fd, F_OFD_SETLK, &range) != 0 && errno == EINTR) {
   }
 }
+
+void DropWriteAccessMarker(int fd) { DropMarkers(fd, kAccessWrite, 1); }
+
+void DropShareMarkers(int fd) { DropMarkers(fd, 0, kMarkerCount); }
 
 APIRET CheckNotHeldOpen(const fs::path& hostFile) {
   UniqueFd fd(::open(hostFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));

@@ -78,6 +78,10 @@ APIRET TakeShareLocksOfNewFile(int fd, const ShareMode& mode);
 // it replaced the file (a read-only open that truncates).
 void DropWriteAccessMarker(int fd);
 
+// Gives up every marker: for a descriptor kept open after its owner is done
+// with the file (closed later by the layer), which must not keep others out.
+void DropShareMarkers(int fd);
+
 // ERROR_SHARING_VIOLATION when any open description holds the file (any
 // marker): deleting or renaming it now would pull it from under a user.
 APIRET CheckNotHeldOpen(const std::filesystem::path& hostFile);

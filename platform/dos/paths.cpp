@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "codepage.h"
+#include "companion.h"
 #include "dos.h"
 #include "errors.h"
 #include "host_files.h"
@@ -98,14 +99,18 @@ static bool IsAsciiText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// What a FAT drive cannot have stored.
+static bool HasAsciiLowerCase(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 bool IsVisibleHostName(std::string_view hostName, FileSystemType type) {
   if (hostName == "." || hostName == "..") return false;
   // An ASCII host name is its own OS/2 form: no conversion (listings of
   // large folders ask this of every entry).
   if (IsAsciiText(hostName)) {
     if (CheckName(hostName, type) != NO_ERROR) return false;
-    return type != FileSystemType::FAT ||
-           std::none_of(hostName.begin(), hostName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return type != FileSystemType::FAT || !HasAsciiLowerCase(hostName);
   }
   std::optional<std::string> name = Os2FormOfHostName(hostName);  // none: no form in the code page
   if (!name || CheckName(*name, type) != NO_ERROR) return false;
@@ -209,11 +214,14 @@ static bool SplitDrive(std::string_view& path, char& drive) {
   return false;
 }
 
+static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 static void SplitComponents(std::string_view text, std::vector<std::string>& out) {
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = text.size();
+    // A plain scan: find_first_of looks up every character in the set.
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
     std::string_view part = text.substr(start, end - start);
     if (part == "..") {
       if (!out.empty()) out.pop_back();
@@ -274,6 +282,9 @@ struct DirectoryListing {
   int watch = -1;  // the inotify watch that keeps it current, if any
   std::unordered_map<std::string, std::string> byUpperName;  // visible names
   std::unordered_set<std::string> folders;  // those of subfolders (kept in watched listings)
+  // Host names of the objects whose companion lies in the folder (or that a
+  // companion outlived): a new file of such a name must not take it over.
+  std::unordered_set<std::string> withCompanion;
 };
 // A large folder that other processes keep changing (an archive folder
 // many stations write to) is watched instead of listed again after each
@@ -342,6 +353,7 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
   listing.inode = info.st_ino;
   listing.device = info.st_dev;
   return ReadFolderEntries(dir, info.st_size, [&](std::string_view name, unsigned char kind) {
+    if (IsCompanionName(name)) listing.withCompanion.emplace(name.substr(0, name.size() - 3));
     if (!IsVisibleHostName(name, type)) return;
     listing.byUpperName.emplace(ListingKeyOfHostName(name), std::string(name));
     struct stat status {};
@@ -376,7 +388,15 @@ void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inoti
   for (int t = 0; t < 3; ++t) {
     const auto type = static_cast<FileSystemType>(t);
     auto it = cache.listings.find(ListingKey(folder, type));
-    if (it == cache.listings.end() || !IsVisibleHostName(name, type)) continue;
+    if (it == cache.listings.end()) continue;
+    if (IsCompanionName(name)) {
+      const std::string object = name.substr(0, name.size() - 3);
+      if (added)
+        it->second.withCompanion.insert(object);
+      else
+        it->second.withCompanion.erase(object);
+    }
+    if (!IsVisibleHostName(name, type)) continue;
     auto& names = it->second.byUpperName;
     it->second.folders.erase(name);
     if (added) {
@@ -487,6 +507,13 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
       continue;
     }
     it->second.modified = info.st_mtim;
+    if (IsCompanionName(name)) {
+      const std::string object = name.substr(0, name.size() - 3);
+      if (added)
+        it->second.withCompanion.insert(object);
+      else
+        it->second.withCompanion.erase(object);
+    }
     if (!IsVisibleHostName(name, type)) continue;
     if (added)
       it->second.byUpperName.emplace(ListingKeyOfHostName(name), name);
@@ -540,12 +567,12 @@ bool ListWatchedFolderFiles(const fs::path& dir, const DriveConfig& drive, std::
   return true;
 }
 
-// The visible entry of host directory `dir` (in state `dirInfo`) equal to
-// `wanted` without regard to case, from the kept listing.
-static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, const std::string& wanted,
-                            FileSystemType type, std::string& found) {
-  ListingCache& cache = Listings();
-  std::lock_guard lock(cache.mutex);
+// The kept listing of host directory `dir` in state `dirInfo`, read afresh
+// when it is missing or stale (a watched one is current once its events
+// are taken in, while it still lists the folder at that path); none when
+// the folder cannot be read. The caller holds the cache's lock.
+static const DirectoryListing* CurrentListing(ListingCache& cache, const fs::path& dir, const struct stat& dirInfo,
+                                              FileSystemType type) {
   const std::string key = ListingKey(dir, type);
   TakeInWatchEvents(cache);
   auto it = cache.listings.find(key);
@@ -556,11 +583,22 @@ static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, con
   if (it == cache.listings.end() || (it->second.watch < 0 && !SameDirectoryState(it->second, dirInfo))) {
     if (cache.listings.size() >= kMaxCachedListings) ForgetAllListings(cache);
     DirectoryListing listing;
-    if (!ReadListing(dir, type, dirInfo, listing)) return false;
+    if (!ReadListing(dir, type, dirInfo, listing)) return nullptr;
     it = cache.listings.insert_or_assign(key, std::move(listing)).first;
   }
-  auto entry = it->second.byUpperName.find(UpperName(wanted));
-  if (entry == it->second.byUpperName.end()) return false;
+  return &it->second;
+}
+
+// The visible entry of host directory `dir` (in state `dirInfo`) equal to
+// `wanted` without regard to case, from the kept listing.
+static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, const std::string& wanted,
+                            FileSystemType type, std::string& found) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
+  if (!listing) return false;
+  auto entry = listing->byUpperName.find(UpperName(wanted));
+  if (entry == listing->byUpperName.end()) return false;
   found = entry->second;
   return true;
 }
@@ -670,19 +708,54 @@ static bool KnownNewInWatchedFolder(const std::string& dir, const std::string& n
   return it != cache.listings.end() && it->second.byUpperName.count(UpperName(name)) == 0;
 }
 
+// Whether ASCII name `name` (its own host form) is in `dir` (in state
+// `dirInfo`) under no case at all. `companionLeft` turns false only when the
+// kept listing tells that no companion of the name is there either. A
+// folder that cannot be listed tells nothing, as in IsNewName. `watchable`
+// as there.
+static bool IsFreeName(const fs::path& dir, const struct stat& dirInfo, const std::string& name,
+                       FileSystemType type, bool watchable, bool& companionLeft) {
+  companionLeft = true;
+  ListingCache& cache = Listings();
+  if (watchable && IsLargeFolder(dirInfo)) {
+    std::lock_guard lock(cache.mutex);
+    if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type)) {
+      companionLeft = listing->withCompanion.count(name) != 0;
+      return listing->byUpperName.count(UpperName(name)) == 0;
+    }
+  }
+  if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type) && OtherCases(name)) {
+    struct stat info {};
+    if (::stat((dir / name).c_str(), &info) == 0) return false;
+    return IsNewName(dir, dirInfo, name, type, false);
+  }
+  std::lock_guard lock(cache.mutex);
+  const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
+  if (!listing) return true;
+  companionLeft = listing->withCompanion.count(name) != 0;
+  return listing->byUpperName.count(UpperName(name)) == 0;
+}
+
 // The common case in one look: every name exists as given, or all but a
 // last one that is new. A name that exists in another case, a wildcard or
 // anything missing on the way leaves the walk below to tell, and so does a
 // name outside ASCII, whose host form is not its OS/2 form.
 static bool IsAscii(const std::string& name) { return IsAsciiText(name); }
 
+// The names have passed CheckName: an ASCII name is then its own visible
+// host name, except a FAT name with lower-case letters, and a last name
+// checked as a pattern, which must pass as a plain name too.
+static bool IsOwnHostName(const std::string& name, FileSystemType type) {
+  return IsAscii(name) && (type != FileSystemType::FAT || !HasAsciiLowerCase(name));
+}
+
 // On success `components` moves into `out`.
 static bool ResolveExactPath(std::vector<std::string>& components, FileSystemType type, NameUse use,
                              ResolvedPath& out) {
   if (components.empty()) return false;
   for (const std::string& component : components)
-    if (!IsAscii(component) || !IsVisibleHostName(component, type)) return false;
-  if (use == NameUse::Wildcard && components.back().find_first_of("*?") != std::string::npos) return false;
+    if (!IsOwnHostName(component, type)) return false;
+  if (use == NameUse::Wildcard && CheckName(components.back(), type) != NO_ERROR) return false;
   // Joined as text: the path is split into its parts once, not per name.
   std::string joined = out.driveConfig->hostDir.native();
   for (const std::string& component : components) {
@@ -783,6 +856,59 @@ APIRET ListedEntryOf(const ResolvedPath& directory, std::string_view name, Resol
   out.host = directory.host / *hostName;
   out.exists = true;
   out.isDirectory = false;
+  return NO_ERROR;
+}
+
+APIRET CheckNewName(const ResolvedPath& directory, std::string_view name, NewName& out) {
+  out = NewName{};
+  if (!directory.driveConfig || !directory.isDirectory) return ERROR_PATH_NOT_FOUND;
+  const FileSystemType type = directory.driveConfig->type;
+  if (APIRET rc = CheckName(name, type)) return rc;
+  const std::string given = type == FileSystemType::FAT ? UpperName(name) : std::string(name);
+  const size_t length = Os2Length(directory.components) + (directory.IsRoot() ? 0 : 1) + given.size();
+  if (length >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+  if (!IsAscii(given) || !IsVisibleHostName(given, type)) {
+    // Rare names take the full lookup.
+    ResolvedPath target;
+    if (APIRET rc = ResolvePath(JoinPath(directory.Os2Path(), name), target)) return rc;
+    if (target.exists) return ERROR_OPEN_FAILED;
+    out.host = std::move(target.host);
+    return NO_ERROR;
+  }
+  const fs::path dir = directory.IsRoot() ? directory.host.parent_path() : directory.host;
+  struct stat dirInfo {};
+  if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return ERROR_PATH_NOT_FOUND;
+  if (!IsFreeName(dir, dirInfo, given, type, !directory.driveConfig->remote, out.companionLeft))
+    return ERROR_OPEN_FAILED;
+  out.host = dir / given;
+  return NO_ERROR;
+}
+
+APIRET EntryOf(const ResolvedPath& directory, std::string_view name, ResolvedPath& out) {
+  out = ResolvedPath{};
+  if (!directory.driveConfig || !directory.isDirectory) return ERROR_PATH_NOT_FOUND;
+  const FileSystemType type = directory.driveConfig->type;
+  const std::string given(name);
+  if (!IsAscii(given) || name == "." || name == "..") return ERROR_NOT_SUPPORTED;
+  if (APIRET rc = CheckName(name, type)) return rc;
+  struct stat dirInfo {};
+  if (::stat(directory.host.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return ERROR_PATH_NOT_FOUND;
+  if (dirInfo.st_size >= kLargeDirectoryBytes) return ERROR_NOT_SUPPORTED;
+  out = directory;
+  out.components.push_back(type == FileSystemType::FAT ? UpperName(given) : given);
+  if (Os2Length(out.components) >= CCHMAXPATH) {
+    out = ResolvedPath{};
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  std::string found;
+  out.exists = FindListedEntry(directory.host, dirInfo, given, type, found);
+  out.isDirectory = false;
+  out.host = directory.host / (out.exists ? found : out.components.back());
+  if (!out.exists) return NO_ERROR;
+  out.components.back() = Os2FormOfHostName(found).value_or(found);
+  struct stat info {};
+  if (::stat(out.host.c_str(), &info) != 0) return ERROR_NOT_SUPPORTED;  // gone since it was listed
+  out.isDirectory = S_ISDIR(info.st_mode);
   return NO_ERROR;
 }
 

@@ -1,6 +1,8 @@
 #include "image_restore.h"
 
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <new>
 #include <optional>
 #include <span>
@@ -10,9 +12,11 @@
 
 #include "archive_set_check.h"
 #include "archive_set_format.h"
+#include "copy_workers.h"
 #include "deletable_directories.h"
 #include "dos/dos.h"
 #include "dos/file_copy.h"
+#include "dos/paths.h"
 #include "file_utilities.h"
 #include "object_handles.h"
 #include "operation_report.h"
@@ -39,6 +43,28 @@ struct Conversion {
   std::string recorded;  // the path as mapped from the record
   std::string created;   // the path it was created under
 };
+
+// A folder the restore made or found, as asked for and as it is on the
+// drive; resolved once a file is copied into it.
+struct Folder {
+  std::string recorded;
+  std::string created;
+  std::optional<os2::dos::ResolvedPath> resolved;
+};
+
+// A file whose copy runs on a copy thread: what its record still has to do
+// once the copy is done (report it, take its result, and the EA record
+// that came right after it).
+struct QueuedFile {
+  ControlRecord record;
+  std::string path;
+  std::vector<std::byte> eas;
+  std::optional<ControlRecord> eaRecord;
+  std::future<APIRET> copied;
+};
+
+// Copies queued at most: a bound on what a stop has to wait for.
+constexpr size_t kMostQueuedFiles = 128;
 
 // Closes the control file however the restore ends.
 class ControlFile {
@@ -101,6 +127,10 @@ class Restore {
   void RecordRunningWorkplace();
   APIRET ReadRecords(ControlFile& file);
   bool TakeItem(ControlRecord& record, APIRET& result);
+  bool QueueFile(const ControlRecord& record);
+  bool QueueEasOfQueuedFile(const ControlRecord& record);
+  bool FinishQueuedFiles(APIRET& result);
+  void WaitForQueuedFiles();
   void ReadEasOfFile(const ControlRecord& file, ControlFileReader& reader, std::string& ahead, bool& haveAhead);
   APIRET Apply(ControlRecord& record);
 
@@ -122,8 +152,12 @@ class Restore {
   // --- Items
   APIRET RestoreDirectory(const ControlRecord& record);
   APIRET RestoreFile(const ControlRecord& record);
+  APIRET FinishFile(const ControlRecord& record, const std::string& path, APIRET copied, bool withEas);
   APIRET PlaceInFolder(std::string& path);
-  APIRET CopyIntoPlace(const ControlRecord& record, std::string& path);
+  APIRET CopyIntoPlace(const ControlRecord& record, std::string& path, std::span<const std::byte> eas);
+  APIRET CopyDataFile(const ControlRecord& record, const std::string& path, std::span<const std::byte> eas);
+  const os2::dos::ResolvedPath* ResolvedArchive();
+  const os2::dos::ResolvedPath* ResolvedFolderOf(const std::string& path);
   APIRET CopyStepByStep(const ControlRecord& record, const std::string& path);
   void NoteFileConversion(const ControlRecord& record, const std::string& path);
   APIRET RestoreEas(const ControlRecord& record);
@@ -157,14 +191,21 @@ class Restore {
   // The folder the restore made or found last (as asked for, as it is on
   // the drive): the files recorded after it go there without a walk down
   // to it.
-  std::optional<Conversion> lastFolder_;
+  std::optional<Folder> lastFolder_;
+  // The archive location, resolved at the first data file copied out of it.
+  std::optional<os2::dos::ResolvedPath> archive_;
+  bool archiveResolved_ = false;
   // The attribute block of the EA record right after a FILE record of the
   // same path, set with the file's copy; and where it went.
   std::vector<std::byte> easOfFile_;
   std::optional<std::string> easSetWithFile_;
+  // Files copied on the copy threads, in record order; always empty when
+  // anything else of the restore is done.
+  std::deque<QueuedFile> queuedFiles_;
   bool handlesComplete_ = true;
   bool shellRestarted_ = false;
   bool slotMarked_ = false;
+  CopyWorkers copyWorkers_;  // last: its threads end before the rest goes
 };
 
 APIRET Restore::Run(std::string_view controlFile) {
@@ -262,6 +303,7 @@ APIRET Restore::ReadRecords(ControlFile& file) {
         break;  // comments and lines the restore does not know
     }
   }
+  if (!FinishQueuedFiles(result)) return result;
   if (reader.ReadError() != NO_ERROR) {
     readError_ = reader.ReadError();
     Report(hab_, kStrProgramError, {std::to_string(readError_)});
@@ -274,6 +316,11 @@ APIRET Restore::ReadRecords(ControlFile& file) {
 // stops there (`result` then holds why).
 bool Restore::TakeItem(ControlRecord& record, APIRET& result) {
   MapPath(record);
+  if (slotError_ == NO_ERROR && queuedFiles_.size() < kMostQueuedFiles) {
+    if (record.id == kControlFile && QueueFile(record)) return true;
+    if (record.id == kControlEa && QueueEasOfQueuedFile(record)) return true;
+  }
+  if (!FinishQueuedFiles(result)) return false;
   if (slotError_ != NO_ERROR) {
     if (IsDriveFault(slotError_))
       Stop(slotError_);
@@ -302,6 +349,73 @@ void Restore::ReadEasOfFile(const ControlRecord& file, ControlFileReader& reader
   ControlRecord next;
   if (ParseControlLine(ahead, next) != kControlEa || !SamePath(next.path, file.path)) return;
   if (ReadExtendedAttributes(DataFilePath(next.dataFile), easOfFile_) != NO_ERROR) easOfFile_.clear();
+}
+
+// A file that needs none of the restore's special steps (no profile, no
+// CONFIG.SYS, no name conversion, its folder made already) is copied on a
+// copy thread; false leaves it to RestoreFile, with nothing done.
+bool Restore::QueueFile(const ControlRecord& record) {
+  if (SamePath(record.path, newUser_) || SamePath(record.path, newSystem_)) return false;
+  if (!configSysPath_.empty() && SamePath(record.path, configSysPath_)) return false;
+  if (record.path.size() + 1 >= CCHMAXPATH) return false;
+  std::string path = record.path;
+  if (PlaceInFolder(path) != NO_ERROR || !SamePath(path, record.path)) return false;
+  const os2::dos::ResolvedPath* archive = ResolvedArchive();
+  const os2::dos::ResolvedPath* folder = ResolvedFolderOf(path);
+  if (!archive || !folder) return false;
+  const std::string name = path.substr(path.find_last_of('\\') + 1);
+  if (os2::dos::CheckName(name, folder->driveConfig->type) != NO_ERROR) return false;
+  // Two records of one name in two cases are one file: the second waits.
+  for (const QueuedFile& queued : queuedFiles_)
+    if (SamePath(queued.path, path)) return false;
+  QueuedFile file{record, path, easOfFile_, std::nullopt, {}};
+  file.copied = copyWorkers_.Run([archive = *archive, folder = *folder, dataFile = record.dataFile, name,
+                                  attributes = record.attributes, eas = easOfFile_] {
+    return os2::dos::CopyFileAs(archive, dataFile, folder, name, attributes, eas);
+  });
+  queuedFiles_.push_back(std::move(file));
+  return true;
+}
+
+// The EA record right after a queued file's FILE record is taken with it.
+bool Restore::QueueEasOfQueuedFile(const ControlRecord& record) {
+  if (queuedFiles_.empty()) return false;
+  QueuedFile& last = queuedFiles_.back();
+  if (last.eaRecord || !SamePath(last.path, record.path)) return false;
+  last.eaRecord = record;
+  return true;
+}
+
+// The queued files' results, reports and EA records, in record order; false
+// when one of them stops the restore (`result` then holds why).
+bool Restore::FinishQueuedFiles(APIRET& result) {
+  while (!queuedFiles_.empty()) {
+    QueuedFile file = std::move(queuedFiles_.front());
+    queuedFiles_.pop_front();
+    APIRET rc = file.copied.get();
+    // A folder gone since it was made is made again.
+    if (rc == ERROR_PATH_NOT_FOUND) rc = CopyIntoPlace(file.record, file.path, file.eas);
+    result = FinishFile(file.record, file.path, rc, !file.eas.empty());
+    if (StopsRestore(file.record, result)) {
+      WaitForQueuedFiles();
+      Stop(result);
+      return false;
+    }
+    if (!file.eaRecord) continue;
+    result = RestoreEas(*file.eaRecord);
+    if (StopsRestore(*file.eaRecord, result)) {
+      WaitForQueuedFiles();
+      Stop(result);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Nothing may still be copied into a slot that is about to be emptied.
+void Restore::WaitForQueuedFiles() {
+  for (QueuedFile& file : queuedFiles_) file.copied.wait();
+  queuedFiles_.clear();
 }
 
 APIRET Restore::Apply(ControlRecord& record) {
@@ -434,7 +548,7 @@ APIRET Restore::RestoreDirectory(const ControlRecord& record) {
     if (rc == NO_ERROR && !slotMarked_ && SamePath(path, newDesktop_))
       slotMarked_ = MarkSlotInRestore(path) == NO_ERROR;
   }
-  if (rc == NO_ERROR) lastFolder_ = Conversion{path, path};
+  if (rc == NO_ERROR) lastFolder_ = Folder{path, path, std::nullopt};
   // Its new handle is asked for with the others' once every record is in
   // (AssignNewHandles).
   if (record.objectHandle != 0 && !SamePath(newDesktop_, Recorded(settings_.DesktopDirectory())))
@@ -448,11 +562,16 @@ APIRET Restore::RestoreFile(const ControlRecord& record) {
     ReportError(hab_, rc, kPlaceRestoreFileCopy);
     return rc;
   }
-  const APIRET rc = CopyIntoPlace(record, path);
+  const APIRET rc = CopyIntoPlace(record, path, easOfFile_);
   NoteFileConversion(record, path);
+  return FinishFile(record, path, rc, !easOfFile_.empty());
+}
+
+// Steps 3 to 5 once the copy is done (or has failed).
+APIRET Restore::FinishFile(const ControlRecord& record, const std::string& path, APIRET copied, bool withEas) {
   Report(hab_, kStrRestoring, {path});
-  if (rc != NO_ERROR) return CopyStepByStep(record, path);
-  if (!easOfFile_.empty()) easSetWithFile_ = path;
+  if (copied != NO_ERROR) return CopyStepByStep(record, path);
+  if (withEas) easSetWithFile_ = path;
   if (!configSysPath_.empty() && SamePath(path, configSysPath_)) configSysReplaced_ = true;
   return NO_ERROR;
 }
@@ -472,7 +591,7 @@ APIRET Restore::PlaceInFolder(std::string& path) {
   std::string created = folder + "\\";
   if (APIRET rc = CreatePath(created)) return rc;
   created.pop_back();
-  lastFolder_ = Conversion{folder, created};
+  lastFolder_ = Folder{folder, created, std::nullopt};
   path = created + name;
   return NO_ERROR;
 }
@@ -481,26 +600,60 @@ APIRET Restore::PlaceInFolder(std::string& path) {
 // that writes the file's attributes and EAs once. A folder gone since it
 // was made is made again; a file name the drive refuses is converted (the
 // last part of step 2) and the copy tried again.
-APIRET Restore::CopyIntoPlace(const ControlRecord& record, std::string& path) {
-  const std::string data = DataFilePath(record.dataFile);
-  APIRET rc = os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+APIRET Restore::CopyIntoPlace(const ControlRecord& record, std::string& path, std::span<const std::byte> eas) {
+  APIRET rc = CopyDataFile(record, path, eas);
   if (rc == ERROR_PATH_NOT_FOUND && lastFolder_) {
     lastFolder_.reset();
     path = record.path;
-    if (PlaceInFolder(path) == NO_ERROR) rc = os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+    if (PlaceInFolder(path) == NO_ERROR) rc = CopyDataFile(record, path, eas);
   }
   if (rc != ERROR_INVALID_NAME && rc != ERROR_FILENAME_EXCED_RANGE) return rc;
   const size_t at = path.find_last_of('\\') + 1;
   std::string name = path.substr(at);
   if (!MakeShortName(name)) return rc;
   path.replace(at, std::string::npos, name);
-  return os2::dos::CopyFileAs(data, path, record.attributes, easOfFile_);
+  return CopyDataFile(record, path, eas);
+}
+
+// The copy of step 4 with the bits of step 5: out of the archive folder and
+// into the folder made last, each resolved once, where both are known.
+APIRET Restore::CopyDataFile(const ControlRecord& record, const std::string& path,
+                             std::span<const std::byte> eas) {
+  const os2::dos::ResolvedPath* archive = ResolvedArchive();
+  const os2::dos::ResolvedPath* folder = ResolvedFolderOf(path);
+  if (!archive || !folder)
+    return os2::dos::CopyFileAs(DataFilePath(record.dataFile), path, record.attributes, eas);
+  return os2::dos::CopyFileAs(*archive, record.dataFile, *folder, path.substr(path.find_last_of('\\') + 1),
+                              record.attributes, eas);
+}
+
+const os2::dos::ResolvedPath* Restore::ResolvedArchive() {
+  if (!archiveResolved_) {
+    archiveResolved_ = true;
+    os2::dos::ResolvedPath archive;
+    if (os2::dos::ResolvePath(Recorded(settings_.ArchiveLocation()), archive) == NO_ERROR && archive.exists &&
+        archive.isDirectory)
+      archive_ = std::move(archive);
+  }
+  return archive_ ? &*archive_ : nullptr;
+}
+
+// The folder made last when `path` lies in it (as it is on the drive).
+const os2::dos::ResolvedPath* Restore::ResolvedFolderOf(const std::string& path) {
+  if (!lastFolder_ || !SamePath(ParentOf(path), lastFolder_->created)) return nullptr;
+  if (!lastFolder_->resolved) {
+    os2::dos::ResolvedPath folder;
+    // With its separator: "C:" alone would be the drive's current directory.
+    if (os2::dos::ResolvePath(lastFolder_->created + "\\", folder) != NO_ERROR || !folder.exists || !folder.isDirectory)
+      return nullptr;
+    lastFolder_->resolved = std::move(folder);
+  }
+  return &*lastFolder_->resolved;
 }
 
 // The steps one by one, each failure reported with its own place, for a
 // copy the single step could not make.
 APIRET Restore::CopyStepByStep(const ControlRecord& record, const std::string& path) {
-  easOfFile_.clear();  // the EA record sets them
   if (PathExists(path)) SetAttributes(path, FILE_NORMAL);
   APIRET rc = DosCopy(DataFilePath(record.dataFile), path, DCPY_EXISTING);
   if (rc != NO_ERROR) {

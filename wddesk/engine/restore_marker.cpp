@@ -13,12 +13,12 @@ namespace {
 
 constexpr char kMarkName[] = "WENDARO.RESTORING";
 
-APIRET SetMark(std::string_view directory, std::vector<std::byte> value) {
+APIRET SetMark(std::string_view directory, std::vector<std::byte> value, ULONG options) {
   const os2::dos::EaSet eas{{0, kMarkName, std::move(value)}};
   os2::dos::Bytes list = os2::dos::EncodeFea2List(eas);
   EAOP2 eaop{};
   eaop.fpFEA2List = list.data();
-  return DosSetPathInfo(directory, FIL_QUERYEASIZE, &eaop, sizeof eaop, DSPI_WRTTHRU);
+  return DosSetPathInfo(directory, FIL_QUERYEASIZE, &eaop, sizeof eaop, options);
 }
 
 // The mark's text, empty when there is none.
@@ -43,10 +43,15 @@ std::string ReadMark(std::string_view directory) {
 }  // namespace
 
 APIRET MarkSlotInRestore(std::string_view desktopDirectory) {
-  return SetMark(desktopDirectory, os2::dos::MakeAsciiEaValue(ThisSetOwner()));
+  // On the disk before any file of the slot: a crash then always leaves
+  // a slot that the next restore can tell as unfinished.
+  return SetMark(desktopDirectory, os2::dos::MakeAsciiEaValue(ThisSetOwner()), DSPI_WRTTHRU);
 }
 
-void ClearSlotMark(std::string_view desktopDirectory) { SetMark(desktopDirectory, {}); }
+// Not written through: the restore's one flush before the shell is reset
+// takes it to the disk, and a mark a crash brings back only makes the next
+// restore empty a slot that never became the running one.
+void ClearSlotMark(std::string_view desktopDirectory) { SetMark(desktopDirectory, {}, 0); }
 
 bool LeftByGoneRestore(std::string_view desktopDirectory) {
   const std::string owner = ReadMark(desktopDirectory);

@@ -12,6 +12,7 @@
 #include "dos/companion.h"
 #include "dos/dos.h"
 #include "dos/file_copy.h"
+#include "dos/paths.h"
 #include "test_prefix.h"
 
 using namespace os2::dos;
@@ -201,6 +202,58 @@ TEST_F(FileOpsTest, CopyAsFailsBeforeWritingAndLeavesNoFileBehind) {
     EXPECT_EQ(Meta(C("OLD.TXT")).eas[0].value, SomeEas("old")[0].value);
     EXPECT_EQ(OrphanCompanions(), std::set<std::string>{});
   }
+}
+
+// The copy between resolved folders answers as the copy by paths: a new
+// target and one it replaces, names in another case on the host, and the
+// failures, each leaving no file behind.
+TEST_F(FileOpsTest, CopyAsBetweenResolvedFoldersAnswersAsTheCopyByPaths) {
+  MakeFile("ARC/00000001.DAT", "payload", FILE_READONLY | FILE_ARCHIVED, SomeEas("data file"));
+  MakeFile("ARC/00000002.dat", "lower case", FILE_ARCHIVED);
+  fs::create_directories(C("ARC/DIR"));
+  MakeFile("OUT/Old.txt", "old contents", FILE_READONLY, SomeEas("old"));
+  ResolvedPath archive, out;
+  ASSERT_EQ(ResolvePath("C:\\ARC", archive), NO_ERROR);
+  ASSERT_EQ(ResolvePath("C:\\OUT", out), NO_ERROR);
+  const Bytes block = EncodeFea2List({{0, ".TYPE", MakeAsciiEaValue("Plain Text")}});
+  const Bytes badName = EncodeFea2List({{0, "BAD?NAME", MakeAsciiEaValue("x")}});
+  const struct {
+    const char* source;
+    const char* target;
+    Bytes eas;
+    APIRET expected;
+    const char* hostTarget;  // the file it makes or replaces
+    const char* contents;
+  } cases[] = {
+      {"00000001.DAT", "NEW.TXT", block, NO_ERROR, "NEW.TXT", "payload"},
+      {"00000001.DAT", "OLD.TXT", block, NO_ERROR, "Old.txt", "payload"},
+      {"00000002.DAT", "LOWER.TXT", {}, NO_ERROR, "LOWER.TXT", "lower case"},
+      {"MISSING.DAT", "NONE.TXT", {}, ERROR_FILE_NOT_FOUND, "NONE.TXT", nullptr},
+      {"DIR", "NONE.TXT", {}, ERROR_ACCESS_DENIED, "NONE.TXT", nullptr},
+      {"00000001.DAT", "NONE.TXT", badName, ERROR_INVALID_EA_NAME, "NONE.TXT", nullptr},
+      {"00000001.DAT", "BAD:NAME", {}, ERROR_INVALID_NAME, "BAD:NAME", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " onto " + c.target);
+    EXPECT_EQ(CopyFileAs(archive, c.source, out, c.target, FILE_HIDDEN, c.eas), c.expected);
+    const fs::path made = C("OUT") / c.hostTarget;
+    if (!c.contents) {
+      EXPECT_FALSE(fs::exists(made));
+      continue;
+    }
+    EXPECT_EQ(Contents(fs::path("OUT") / c.hostTarget), c.contents);
+    EXPECT_EQ(Meta(made).attributes, FILE_HIDDEN);
+    EXPECT_EQ(FindEa(Meta(made).eas, ".TYPE") != nullptr, !c.eas.empty());
+  }
+  EXPECT_EQ(FindEa(Meta(C("OUT/Old.txt")).eas, ".SUBJECT")->value, SomeEas("data file")[0].value);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(C("OUT")))
+    entries += !IsCompanionName(entry.path().filename().string());
+  EXPECT_EQ(entries, 3u) << "NEW.TXT, Old.txt, LOWER.TXT";
+  EXPECT_EQ(OrphanCompanions(), std::set<std::string>{});
+
+  fs::remove_all(C("OUT"));
+  EXPECT_EQ(CopyFileAs(archive, "00000001.DAT", out, "NEW.TXT", FILE_ARCHIVED, {}), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(FileOpsTest, CopyReadsFilesOthersWriteButNotOnesTheyDenyReading) {

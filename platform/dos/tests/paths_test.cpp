@@ -250,6 +250,18 @@ TEST_F(ListingCacheTest, WatchedLargeFolderFollowsChangesMadeElsewhere) {
   EXPECT_EQ(names, (std::vector<std::string>{"00000001.DAT", "00000008.DAT"}));
   ASSERT_EQ(ListFileNames("C:\\Shared\\*.*", names), NO_ERROR);
   EXPECT_EQ(names.size(), 3000u + 2);
+
+  // And so does the check of a name for a new file: taken in another case,
+  // or free with a companion left behind.
+  ResolvedPath folder;
+  ASSERT_EQ(ResolvePath("C:\\Shared", folder), NO_ERROR);
+  NewName free;
+  EXPECT_EQ(CheckNewName(folder, "00000008.dat", free), ERROR_OPEN_FAILED);
+  prefix.WriteHostFile("drives/C/Shared/00000004.DAT:ea", "");
+  ASSERT_EQ(CheckNewName(folder, "00000004.DAT", free), NO_ERROR);
+  EXPECT_TRUE(free.companionLeft);
+  ASSERT_EQ(CheckNewName(folder, "00000005.DAT", free), NO_ERROR);
+  EXPECT_FALSE(free.companionLeft);
 }
 
 // A watch follows its folder when a folder above it is renamed: the path
@@ -269,6 +281,54 @@ TEST_F(ListingCacheTest, WatchedListingDoesNotAnswerForAnotherFolderAtItsPath) {
   ResolvedPath resolved;
   ASSERT_EQ(ResolvePath("C:\\Top\\Shared\\10000001.DAT", resolved), NO_ERROR);
   EXPECT_FALSE(resolved.exists);
+}
+
+// An entry of a resolved folder as the folder's listing has it: found in
+// any case, new names where a resolve would put them, and what only a
+// resolve can answer left to it.
+TEST_F(ListingCacheTest, EntryOfAFolderAnswersAsResolvePathDoes) {
+  ASSERT_EQ(DosCreateDir("C:\\Box"), NO_ERROR);
+  CreateThroughLayer("C:\\Box\\Alpha.txt");
+  ASSERT_EQ(DosCreateDir("C:\\Box\\Sub"), NO_ERROR);
+  prefix.WriteHostFile("drives/C/Box/Made Elsewhere", "by the host");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (prefix.DriveDir('C') / "Box").c_str(), later, 0), 0);
+  ResolvedPath box;
+  ASSERT_EQ(ResolvePath("C:\\Box", box), NO_ERROR);
+
+  struct Case {
+    const char* name;
+    APIRET rc;
+    bool exists;
+    bool isDirectory;
+    const char* hostName;  // where it is, or would be made
+  } cases[] = {{"ALPHA.TXT", NO_ERROR, true, false, "Alpha.txt"},
+               {"made elsewhere", NO_ERROR, true, false, "Made Elsewhere"},
+               {"sub", NO_ERROR, true, true, "Sub"},
+               {"New One.txt", NO_ERROR, false, false, "New One.txt"},
+               {"a:b", ERROR_INVALID_NAME, false, false, ""},
+               {"..", ERROR_NOT_SUPPORTED, false, false, ""},
+               {"M\xfcller", ERROR_NOT_SUPPORTED, false, false, ""}};
+  for (const Case& c : cases) {
+    ResolvedPath entry;
+    ASSERT_EQ(EntryOf(box, c.name, entry), c.rc) << c.name;
+    if (c.rc != NO_ERROR) continue;
+    EXPECT_EQ(entry.exists, c.exists) << c.name;
+    EXPECT_EQ(entry.isDirectory, c.isDirectory) << c.name;
+    EXPECT_EQ(entry.host, prefix.DriveDir('C') / "Box" / c.hostName) << c.name;
+    ResolvedPath resolved;
+    ASSERT_EQ(ResolvePath(std::string("C:\\Box\\") + c.name, resolved), NO_ERROR) << c.name;
+    EXPECT_EQ(entry.Os2Path(), resolved.Os2Path()) << c.name;
+  }
+
+  ASSERT_EQ(DosDeleteDir("C:\\Box\\Sub"), NO_ERROR);
+  ResolvedPath gone;
+  EXPECT_EQ(EntryOf(box, "Sub", gone), NO_ERROR);
+  EXPECT_FALSE(gone.exists) << "the listing follows the layer's own change";
+  ASSERT_EQ(DosDelete("C:\\Box\\Alpha.txt"), NO_ERROR);
+  ASSERT_EQ(DosDelete("C:\\Box\\Made Elsewhere"), NO_ERROR);
+  ASSERT_EQ(DosDeleteDir("C:\\Box"), NO_ERROR);
+  EXPECT_EQ(EntryOf(box, "x", gone), ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace

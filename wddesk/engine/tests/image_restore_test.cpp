@@ -262,6 +262,71 @@ TEST_F(RestoreTest, AFilesEasAreItsDataFilesWithItsBlockSetOverThem) {
   EXPECT_EQ(EaText(EasOf("C:\\Desktop0\\CUT.TXT"), ".SUBJECT"), "saved") << "from its data file";
 }
 
+// Files are copied beside one another, yet what the restore reports and
+// does keeps the records' order: each file's report in its place, a
+// missing data file's error right after its report, and a second record
+// of one name in another case replacing the first file, as one after the
+// other would.
+TEST_F(RestoreTest, CopiesBesideOneAnotherKeepTheRecordsOrder) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  MakeOs2Dir("C:\\Desktop\\Many");
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "C:\\Desktop\\Many\\FILE" + std::to_string(i) + ".TXT";
+    WriteOs2File(name, "contents of " + std::to_string(i));
+    if (i % 7 == 0) test::SetEas(name, {TextEa(".SUBJECT", "file " + std::to_string(i))});
+  }
+  ASSERT_NO_FATAL_FAILURE(BackupRunningWorkplace());
+  std::string control, twin, missing;
+  std::vector<std::string> order;
+  for (const std::string& line : test::SplitCrLfLines(ReadOs2File(kSetControlFile))) {
+    control += line + "\r\n";
+    ControlRecord record;
+    if (ParseControlLine(line, record) != kControlFile || record.path.find("\\Many\\") == std::string::npos)
+      continue;
+    order.push_back(record.path.substr(record.path.find_last_of('\\') + 1));
+    if (record.path.ends_with("\\FILE9.TXT"))
+      twin = FileRecord(FILE_ARCHIVED, 0, record.dataFile, "C:\\Desktop\\Many\\file3.txt", 0);
+    if (record.path.ends_with("\\FILE20.TXT")) missing = std::string(kArchive) + "\\" + record.dataFile;
+  }
+  ASSERT_EQ(order.size(), 40u);
+  ASSERT_FALSE(twin.empty());
+  ASSERT_FALSE(missing.empty());
+  // The twin comes after every record of the folder.
+  control.insert(control.find("\r\n", control.rfind("\\Many\\")) + 2, twin);
+  test::SetAttributes(kSetControlFile, FILE_NORMAL);
+  WriteOs2File(kSetControlFile, control);
+  test::SetAttributes(missing, FILE_NORMAL);
+  ASSERT_EQ(DosDelete(missing), 0u);
+
+  RestoreImage(1, kSetControlFile);
+
+  std::vector<std::string> restored;
+  const std::vector<std::string> reported = Reported();
+  for (size_t i = 0; i < reported.size(); ++i) {
+    const std::string& line = reported[i];
+    const size_t at = line.find("\\Many\\");
+    if (!line.starts_with("Restoring ") || at == std::string::npos) continue;
+    restored.push_back(line.substr(at + 6, line.size() - at - 7));
+    const bool isMissing = restored.back() == "FILE20.TXT";
+    EXPECT_EQ(i + 1 < reported.size() && reported[i + 1] == "Error 2 occurred on line 3302\n", isMissing) << line;
+  }
+  order.push_back("file3.txt");
+  EXPECT_EQ(restored, order);
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "C:\\Desktop0\\Many\\FILE" + std::to_string(i) + ".TXT";
+    if (i == 20) {
+      EXPECT_FALSE(Os2PathExists(name));
+      continue;
+    }
+    EXPECT_EQ(ReadOs2File(name), "contents of " + std::to_string(i == 3 ? 9 : i)) << name;
+    if (i % 7 == 0 && i != 3) EXPECT_EQ(EaText(EasOf(name), ".SUBJECT"), "file " + std::to_string(i)) << name;
+  }
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(prefix.dir() / "drives/C/Desktop0/Many"))
+    entries += entry.path().filename().string().find(':') == std::string::npos;
+  EXPECT_EQ(entries, 39u) << "one FILE3.TXT, whatever the case of its records";
+}
+
 // The previous workplace is what the next system start takes while
 // CONFIG.SYS still names it: a rewrite that failed keeps it on the drive.
 TEST_F(RestoreTest, CleanupKeepsThePreviousWorkplaceWhenConfigSysCouldNotBeRewritten) {
