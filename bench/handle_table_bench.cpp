@@ -1,11 +1,13 @@
 // Handles for 10,000 existing directories asked through WinQueryObject: the
 // first time (each one assigned, and all of them written to the running
 // system profile) and again (looked up), beside a plain stat of the same
-// directories. The ratios (handle time) / (stat time) are printed at the end.
+// directories. The ratios (handle time) / (stat time) are printed at the end,
+// and the one of the best rounds of a stat and a lookup taken in turns.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,11 +108,36 @@ void BM_HandlesFirstTime(benchmark::State& state) {
 }
 void BM_HandlesAgain(benchmark::State& state) { Timed(state, againSeconds, AskAll); }
 
+// Stat and lookup in turns, each round's best kept: on a machine others
+// load, the two minima are taken under the same load, which the means of
+// two benchmarks run one after the other are not.
+double bestStatSeconds = 0, bestAgainSeconds = 0;
+
+void BM_AgainBesideStatInTurns(benchmark::State& state) {
+  Prefix();
+  double bestStat = 1e9, bestAgain = 1e9;
+  auto seconds = [](auto&& body) {
+    auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    bestStat = std::min(bestStat, seconds([] {
+      struct stat info {};
+      for (const fs::path& host : Prefix().hostPaths) benchmark::DoNotOptimize(::stat(host.c_str(), &info));
+    }));
+    bestAgain = std::min(bestAgain, seconds([&state] { AskAll(state); }));
+  }
+  bestStatSeconds = bestStat;
+  bestAgainSeconds = bestAgain;
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainStat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandlesFirstTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandlesAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgainBesideStatInTurns)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -120,6 +147,10 @@ int main(int argc, char** argv) {
     std::printf("10,000 directories: stat %.2f ms, handles first time %.1f ms (ratio %.0f), again %.2f ms (ratio %.1f)\n",
                 statSeconds * 1e3, firstSeconds * 1e3, firstSeconds / statSeconds, againSeconds * 1e3,
                 againSeconds / statSeconds);
+  }
+  if (bestStatSeconds > 0 && bestAgainSeconds > 0) {
+    std::printf("in turns, best of 20: stat %.2f ms, again %.2f ms (ratio %.2f)\n", bestStatSeconds * 1e3,
+                bestAgainSeconds * 1e3, bestAgainSeconds / bestStatSeconds);
   }
   return 0;
 }

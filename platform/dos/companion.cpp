@@ -200,12 +200,26 @@ APIRET WriteAttributes(const fs::path& hostObject, bool isDirectory, ULONG attri
   return WriteMeta(hostObject, isDirectory, meta);
 }
 
-APIRET WriteNewFileAttributes(const fs::path& hostObject, ULONG attributes) {
+APIRET WriteUnnamedFileAttributes(int fd, ULONG attributes) {
+  attributes &= ~FILE_DIRECTORY;
+  if (attributes == DefaultAttributes(false)) return NO_ERROR;
+  const unsigned char word[4] = {static_cast<unsigned char>(attributes), static_cast<unsigned char>(attributes >> 8),
+                                 static_cast<unsigned char>(attributes >> 16),
+                                 static_cast<unsigned char>(attributes >> 24)};
+  if (::fsetxattr(fd, kAttributeWord, word, sizeof word, 0) == 0) return NO_ERROR;
+  return XattrsUnsupported(errno) ? ERROR_NOT_SUPPORTED : LastHostError();
+}
+
+APIRET RemoveLeftCompanion(const fs::path& hostObject) {
   // Looked for first: an unlink of a missing name waits for the folder's
   // lock, which the other writers of a busy shared folder hold in turn.
   struct stat info {};
-  if (::lstat(CompanionOf(hostObject).c_str(), &info) == 0)
-    if (APIRET rc = RemoveCompanion(hostObject)) return rc;
+  if (::lstat(CompanionOf(hostObject).c_str(), &info) != 0) return NO_ERROR;
+  return RemoveCompanion(hostObject);
+}
+
+APIRET WriteNewFileAttributes(const fs::path& hostObject, ULONG attributes) {
+  if (APIRET rc = RemoveLeftCompanion(hostObject)) return rc;
   attributes &= ~FILE_DIRECTORY;
   if (attributes == DefaultAttributes(false)) return NO_ERROR;
   APIRET rc = WriteAttributeWord(hostObject, attributes);
@@ -235,6 +249,7 @@ static bool LinkNewCompanion(const fs::path& hostObject, const Bytes& bytes, API
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, companion.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  NoteHostEntryAdded(companion);
   rc = NO_ERROR;
   return true;
 }

@@ -43,6 +43,13 @@ bool ReadAttributeWord(const std::filesystem::path& hostObject, ULONG& attribute
 // The same from the companion alone, for a caller that knows there is one
 // (a listing that met it); `attributes` stays as given when there is none.
 APIRET ReadCompanionAttributes(const std::filesystem::path& hostObject, ULONG& attributes);
+// The bits of a file not linked in yet (an unnamed file's descriptor), so
+// that it appears with them: nothing for the default bits; ERROR_NOT_SUPPORTED
+// where the host file system takes no word (the caller then writes them
+// once the file has its name).
+APIRET WriteUnnamedFileAttributes(int fd, ULONG attributes);
+// Removes the companion that an earlier object of a name left behind, if any.
+APIRET RemoveLeftCompanion(const std::filesystem::path& hostObject);
 // The bits of a file just made (no EAs, no word yet); a companion that an
 // earlier file of the name left behind goes.
 APIRET WriteNewFileAttributes(const std::filesystem::path& hostObject, ULONG attributes);

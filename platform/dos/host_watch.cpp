@@ -1,6 +1,7 @@
 #include "host_watch.h"
 
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,10 @@ void Note(Watches& watches, const inotify_event& event) {
 
 // Takes every queued event (watches.mutex held).
 void Drain(Watches& watches) {
+  // Asking how much is queued costs less than a read that finds nothing,
+  // which is what nearly every look finds.
+  int queued = 0;
+  if (::ioctl(watches.fd, FIONREAD, &queued) == 0 && queued == 0) return;
   alignas(inotify_event) char buffer[4096];  // room for a burst; the loop takes the rest
   for (;;) {
     const ssize_t got = ::read(watches.fd, buffer, sizeof buffer);
@@ -103,16 +108,24 @@ void Drain(Watches& watches) {
 
 thread_local int scopeDepth = 0;
 thread_local bool drainedInScope = false;
+thread_local std::uint64_t lookOfThread = 0;  // grows with every new look of the thread
 
 }  // namespace
 
-HostWatchScope::HostWatchScope() { ++scopeDepth; }
+HostWatchScope::HostWatchScope() {
+  if (scopeDepth++ == 0) ++lookOfThread;
+}
 
 HostWatchScope::~HostWatchScope() {
   if (--scopeDepth == 0) drainedInScope = false;
 }
 
-void HostWatchScope::LookAgain() { drainedInScope = false; }
+void HostWatchScope::LookAgain() {
+  drainedInScope = false;
+  ++lookOfThread;
+}
+
+std::uint64_t HostWatchScope::CurrentLook() { return scopeDepth > 0 ? lookOfThread : 0; }
 
 HostFileWatch::HostFileWatch(fs::path file, bool watchable) : file_(std::move(file)), entry_(std::make_shared<Entry>()) {
   entry_->name = file_.filename().string();

@@ -18,6 +18,7 @@
 // it and may take events meant for its parent.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -37,6 +38,11 @@ class HostWatchScope {
   // After the thread waited for another process (took its lock): the next
   // check takes the queue again, so it sees what that process wrote.
   static void LookAgain();
+  // Names the thread's current look at the queue: one value for a whole
+  // scope (until LookAgain), another for the next; 0 outside any scope. A
+  // cache that looked once in a look may answer from what it found until
+  // the look changes.
+  static std::uint64_t CurrentLook();
 };
 
 class HostFileWatch {

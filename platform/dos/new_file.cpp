@@ -99,22 +99,39 @@ APIRET NewFile::Write(std::span<const std::byte> contents) {
   return NO_ERROR;
 }
 
+// The bits, set on the unnamed file where the host keeps them in its
+// word: the file then appears with them, and no call by name is needed.
+APIRET NewFile::WriteBitsBeforeName() {
+  if (bitsOnFile_) return NO_ERROR;
+  const APIRET rc = WriteUnnamedFileAttributes(fd_.Get(), attributes_);
+  if (rc == ERROR_NOT_SUPPORTED) return NO_ERROR;
+  bitsOnFile_ = rc == NO_ERROR;
+  return rc;
+}
+
+// What the named file still needs besides its data: its EAs in a new
+// companion, its bits where they could not go on before the name, and no
+// companion an earlier file of the name left behind.
+APIRET NewFile::WriteMetaOf(const NewName& target) {
+  if (!eas_.empty()) return WriteNewObjectMeta(target.host, ObjectMeta{attributes_, eas_});
+  if (!bitsOnFile_) return WriteNewFileAttributes(target.host, attributes_);
+  return target.companionLeft ? RemoveLeftCompanion(target.host) : NO_ERROR;
+}
+
 APIRET NewFile::Publish(std::string_view name) {
   if (!fd_.Valid()) return ERROR_INVALID_HANDLE;
-  ResolvedPath target;
-  if (APIRET rc = ResolvePath(JoinPath(directory_.Os2Path(), name), target)) return rc;
-  if (target.exists) return ERROR_OPEN_FAILED;
+  NewName target;
+  if (APIRET rc = CheckNewName(directory_, name, target)) return rc;
+  if (APIRET rc = WriteBitsBeforeName()) return rc;
   // A link never replaces: of two writers of one name, one fails here.
   const int linked =
       temporary_.empty()
           ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.Get())).c_str(), AT_FDCWD,
                      target.host.c_str(), AT_SYMLINK_FOLLOW)
           : ::link(temporary_.c_str(), target.host.c_str());
-  // Taken between the look and the link: by another writer at work now.
+  // Taken since the look: by another writer at work now.
   if (linked != 0) return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
-  const APIRET written = eas_.empty() ? WriteNewFileAttributes(target.host, attributes_)
-                                      : WriteMeta(target.host, false, ObjectMeta{attributes_, eas_});
-  if (APIRET rc = written) {
+  if (APIRET rc = WriteMetaOf(target)) {
     ::unlink(target.host.c_str());
     return rc;
   }

@@ -52,7 +52,10 @@ class NewFile {
   // The contents given. Once per file, before Publish.
   APIRET Write(std::span<const std::byte> contents);
   // The attribute bits the file has once published (archive by default).
-  void SetAttributes(ULONG attributes) { attributes_ = attributes; }
+  void SetAttributes(ULONG attributes) {
+    attributes_ = attributes;
+    bitsOnFile_ = false;
+  }
 
   // Gives the filled file the name `name` in its directory, only if no
   // object of that name (in any case) is there: ERROR_OPEN_FAILED (110)
@@ -63,12 +66,15 @@ class NewFile {
 
  private:
   APIRET Open(mode_t mode);
+  APIRET WriteBitsBeforeName();
+  APIRET WriteMetaOf(const NewName& target);
 
   ResolvedPath directory_;
   UniqueFd fd_;
   std::filesystem::path temporary_;  // the named stand-in where there are no unnamed files
   ULONG attributes_ = FILE_ARCHIVED;
   EaSet eas_;  // the copied source's, written with the bits at Publish
+  bool bitsOnFile_ = false;  // the bits are in the unnamed file's word already
   bool published_ = false;
 };
 

@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "codepage.h"
+#include "companion.h"
 #include "dos.h"
 #include "errors.h"
 #include "os2err.h"
@@ -93,14 +95,18 @@ static bool IsAsciiText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// What a FAT drive cannot have stored.
+static bool HasAsciiLowerCase(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 bool IsVisibleHostName(std::string_view hostName, FileSystemType type) {
   if (hostName == "." || hostName == "..") return false;
   // An ASCII host name is its own OS/2 form: no conversion (listings of
   // large folders ask this of every entry).
   if (IsAsciiText(hostName)) {
     if (CheckName(hostName, type) != NO_ERROR) return false;
-    return type != FileSystemType::FAT ||
-           std::none_of(hostName.begin(), hostName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return type != FileSystemType::FAT || !HasAsciiLowerCase(hostName);
   }
   std::optional<std::string> name = Os2FormOfHostName(hostName);  // none: no form in the code page
   if (!name || CheckName(*name, type) != NO_ERROR) return false;
@@ -204,11 +210,14 @@ static bool SplitDrive(std::string_view& path, char& drive) {
   return false;
 }
 
+static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 static void SplitComponents(std::string_view text, std::vector<std::string>& out) {
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = text.size();
+    // A plain scan: find_first_of looks up every character in the set.
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
     std::string_view part = text.substr(start, end - start);
     if (part == "..") {
       if (!out.empty()) out.pop_back();
@@ -267,6 +276,9 @@ struct DirectoryListing {
   ino_t inode = 0;
   dev_t device = 0;
   std::unordered_map<std::string, std::string> byUpperName;  // visible names
+  // Host names of the objects whose companion lies in the folder (or that a
+  // companion outlived): a new file of such a name must not take it over.
+  std::unordered_set<std::string> withCompanion;
 };
 struct ListingCache {
   std::mutex mutex;
@@ -298,6 +310,7 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
   listing.device = info.st_dev;
   while (dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
+    if (IsCompanionName(name)) listing.withCompanion.emplace(name.substr(0, name.size() - 3));
     if (!IsVisibleHostName(name, type)) continue;
     listing.byUpperName.emplace(ListingKeyOfHostName(name), std::string(name));
   }
@@ -320,6 +333,13 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
       continue;
     }
     it->second.modified = info.st_mtim;
+    if (IsCompanionName(name)) {
+      const std::string object = name.substr(0, name.size() - 3);
+      if (added)
+        it->second.withCompanion.insert(object);
+      else
+        it->second.withCompanion.erase(object);
+    }
     if (!IsVisibleHostName(name, type)) continue;
     if (added)
       it->second.byUpperName.emplace(ListingKeyOfHostName(name), name);
@@ -356,22 +376,32 @@ void DropStaleListingsAbove(const fs::path& hostObject) {
 void NoteHostEntryAdded(const fs::path& hostObject) { NoteHostChange(hostObject, true); }
 void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObject, false); }
 
+// The kept listing of host directory `dir` in state `dirInfo`, read afresh
+// when it is missing or stale; none when the folder cannot be read. The
+// caller holds the cache's lock.
+static const DirectoryListing* CurrentListing(ListingCache& cache, const fs::path& dir, const struct stat& dirInfo,
+                                              FileSystemType type) {
+  const std::string key = ListingKey(dir, type);
+  auto it = cache.listings.find(key);
+  if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
+    if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+    DirectoryListing listing;
+    if (!ReadListing(dir, type, dirInfo, listing)) return nullptr;
+    it = cache.listings.insert_or_assign(key, std::move(listing)).first;
+  }
+  return &it->second;
+}
+
 // The visible entry of host directory `dir` (in state `dirInfo`) equal to
 // `wanted` without regard to case, from the kept listing.
 static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, const std::string& wanted,
                             FileSystemType type, std::string& found) {
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
-  const std::string key = ListingKey(dir, type);
-  auto it = cache.listings.find(key);
-  if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
-    if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
-    DirectoryListing listing;
-    if (!ReadListing(dir, type, dirInfo, listing)) return false;
-    it = cache.listings.insert_or_assign(key, std::move(listing)).first;
-  }
-  auto entry = it->second.byUpperName.find(UpperName(wanted));
-  if (entry == it->second.byUpperName.end()) return false;
+  const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
+  if (!listing) return false;
+  auto entry = listing->byUpperName.find(UpperName(wanted));
+  if (entry == listing->byUpperName.end()) return false;
   found = entry->second;
   return true;
 }
@@ -452,19 +482,46 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
   return !FindListedEntry(dir, dirInfo, name, type, found);
 }
 
+// Whether ASCII name `name` (its own host form) is in `dir` (in state
+// `dirInfo`) under no case at all. `companionLeft` turns false only when the
+// kept listing tells that no companion of the name is there either. A
+// folder that cannot be listed tells nothing, as in IsNewName.
+static bool IsFreeName(const fs::path& dir, const struct stat& dirInfo, const std::string& name,
+                       FileSystemType type, bool& companionLeft) {
+  companionLeft = true;
+  if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type) && OtherCases(name)) {
+    struct stat info {};
+    if (::stat((dir / name).c_str(), &info) == 0) return false;
+    return IsNewName(dir, dirInfo, name, type);
+  }
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
+  if (!listing) return true;
+  companionLeft = listing->withCompanion.count(name) != 0;
+  return listing->byUpperName.count(UpperName(name)) == 0;
+}
+
 // The common case in one look: every name exists as given, or all but a
 // last one that is new. A name that exists in another case, a wildcard or
 // anything missing on the way leaves the walk below to tell, and so does a
 // name outside ASCII, whose host form is not its OS/2 form.
 static bool IsAscii(const std::string& name) { return IsAsciiText(name); }
 
+// The names have passed CheckName: an ASCII name is then its own visible
+// host name, except a FAT name with lower-case letters, and a last name
+// checked as a pattern, which must pass as a plain name too.
+static bool IsOwnHostName(const std::string& name, FileSystemType type) {
+  return IsAscii(name) && (type != FileSystemType::FAT || !HasAsciiLowerCase(name));
+}
+
 // On success `components` moves into `out`.
 static bool ResolveExactPath(std::vector<std::string>& components, FileSystemType type, NameUse use,
                              ResolvedPath& out) {
   if (components.empty()) return false;
   for (const std::string& component : components)
-    if (!IsAscii(component) || !IsVisibleHostName(component, type)) return false;
-  if (use == NameUse::Wildcard && components.back().find_first_of("*?") != std::string::npos) return false;
+    if (!IsOwnHostName(component, type)) return false;
+  if (use == NameUse::Wildcard && CheckName(components.back(), type) != NO_ERROR) return false;
   // Joined as text: the path is split into its parts once, not per name.
   std::string joined = out.driveConfig->hostDir.native();
   for (const std::string& component : components) {
@@ -559,6 +616,30 @@ APIRET ListedEntryOf(const ResolvedPath& directory, std::string_view name, Resol
   out.host = directory.host / *hostName;
   out.exists = true;
   out.isDirectory = false;
+  return NO_ERROR;
+}
+
+APIRET CheckNewName(const ResolvedPath& directory, std::string_view name, NewName& out) {
+  out = NewName{};
+  if (!directory.driveConfig || !directory.isDirectory) return ERROR_PATH_NOT_FOUND;
+  const FileSystemType type = directory.driveConfig->type;
+  if (APIRET rc = CheckName(name, type)) return rc;
+  const std::string given = type == FileSystemType::FAT ? UpperName(name) : std::string(name);
+  const size_t length = Os2Length(directory.components) + (directory.IsRoot() ? 0 : 1) + given.size();
+  if (length >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+  if (!IsAscii(given) || !IsVisibleHostName(given, type)) {
+    // Rare names take the full lookup.
+    ResolvedPath target;
+    if (APIRET rc = ResolvePath(JoinPath(directory.Os2Path(), name), target)) return rc;
+    if (target.exists) return ERROR_OPEN_FAILED;
+    out.host = std::move(target.host);
+    return NO_ERROR;
+  }
+  const fs::path dir = directory.IsRoot() ? directory.host.parent_path() : directory.host;
+  struct stat dirInfo {};
+  if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return ERROR_PATH_NOT_FOUND;
+  if (!IsFreeName(dir, dirInfo, given, type, out.companionLeft)) return ERROR_OPEN_FAILED;
+  out.host = dir / given;
   return NO_ERROR;
 }
 

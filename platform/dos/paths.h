@@ -59,6 +59,21 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use = NameU
 // for a name the host cannot carry.
 APIRET ListedEntryOf(const ResolvedPath& directory, std::string_view name, ResolvedPath& out);
 
+// Where a new object named `name` would go in resolved directory
+// `directory`, when no object of that name (in any case) is there: 110 when
+// one is, 123/206 for a bad or too long name, 3 when the folder is gone.
+// Told by the folder's kept listing (checked against the folder's state
+// now), without a look at the name itself; an object another process makes
+// under that name after the look is left to the caller's link (which never
+// replaces) to find. `companionLeft`
+// is false only when the listing tells that no companion of an earlier
+// object of the name is there.
+struct NewName {
+  std::filesystem::path host;
+  bool companionLeft = true;
+};
+APIRET CheckNewName(const ResolvedPath& directory, std::string_view name, NewName& out);
+
 // Entry `name` of resolved directory `directory` as the directory's kept
 // listing has it: the directory itself is looked at once (is the listing
 // current?), the name only when it is there in any case. For a writer that

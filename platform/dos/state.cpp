@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -91,7 +93,36 @@ static bool SamePrefix(const fs::path& known) {
   return known.native() == PrefixDirectory().native();
 }
 
+// The state a thread found in its current look (HostWatchScope): one call
+// of the layer asks for it several times (the shell's check, the handle
+// table, the running profile) and looks at it once. A call made while the
+// thread ends, after its thread-locals are gone, looks every time.
+static thread_local bool threadLookGone = false;
+struct ThreadLook {
+  std::uint64_t look = 0;
+  std::uint64_t updates = 0;
+  std::shared_ptr<const SystemState> state;
+};
+static thread_local struct ThreadLookHolder {
+  ThreadLook last;
+  ~ThreadLookHolder() { threadLookGone = true; }
+} threadLook;
+static std::atomic<std::uint64_t> updatesHere{0};  // UpdateSystemState calls of this process
+
+static std::shared_ptr<const SystemState> LookAtSystemState();
+
 std::shared_ptr<const SystemState> SharedSystemState() {
+  const std::uint64_t look = threadLookGone ? 0 : HostWatchScope::CurrentLook();
+  if (look == 0) return LookAtSystemState();
+  const std::uint64_t updates = updatesHere.load(std::memory_order_acquire);
+  ThreadLook& last = threadLook.last;
+  if (last.look == look && last.updates == updates) return last.state;
+  auto state = LookAtSystemState();
+  last = ThreadLook{look, updates, state};
+  return state;
+}
+
+static std::shared_ptr<const SystemState> LookAtSystemState() {
   StateCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   if (!cache.watch || !SamePrefix(cache.prefix)) {
@@ -122,6 +153,7 @@ APIRET UpdateSystemState(const SystemState& state) {
   APIRET rc = SaveSystemState(PrefixDirectory(), state);
   std::lock_guard lock(Cache().mutex);
   Cache().valid = false;
+  updatesHere.fetch_add(1, std::memory_order_acq_rel);
   return rc;
 }
 

@@ -30,7 +30,9 @@ APIRET SaveSystemState(const std::filesystem::path& prefix, const SystemState& s
 SystemState CurrentSystemState();
 // The same without a copy, for callers that ask on every call. The same
 // object while nothing changed (neither the file nor the prefix), so a
-// caller may keep what it worked out from it.
+// caller may keep what it worked out from it. Within one HostWatchScope a
+// thread looks once: later asks get the same answer, unless this process
+// updated the state meanwhile.
 std::shared_ptr<const SystemState> SharedSystemState();
 APIRET UpdateSystemState(const SystemState& state);
 

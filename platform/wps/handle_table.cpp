@@ -1,6 +1,7 @@
 #include "handle_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "prf/prf.h"
 #include "prf/profile_internal.h"
 #include "prf/write_behind.h"
+#include "path_map.h"
 
 namespace os2::wps {
 namespace {
@@ -68,14 +70,26 @@ struct Table {
 
   std::unordered_map<USHORT, Place> places;
   std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
-  // Whole paths found before (upper case, "C:\BENCH\X"), so that finding
-  // a handle again costs one look instead of one per name; trusted while
-  // `edits` is what it was when they were found.
-  mutable std::unordered_map<std::string, USHORT> walked;
-  mutable std::size_t walkedEdits = 0;
+  // Whole paths found before, trusted while `edits` is what it was when
+  // they were found (ForgetFoundIfEdited).
+  mutable PathMap walked;  // → handle
+  // Absolute ASCII paths as callers gave them that named an existing
+  // object, with the host path they led to, trusted as `walked` is and
+  // while the system they were resolved in is the current one: asking
+  // again costs the stat that tells the object is still there.
+  struct Asked {
+    std::shared_ptr<const dos::SystemConfig> system;
+    std::string host;
+    USHORT handle = 0;
+  };
+  mutable PathMap askedPaths;  // → 1 + index in `asked`
+  mutable std::vector<Asked> asked;
+  mutable std::size_t foundEdits = 0;
+  // Keys made by lookups, kept so that finding a handle allocates nothing
+  // (a table is used by one thread at a time: the cache's under its mutex).
+  mutable std::string childKey, walkKey;
 
-  // The parent's two bytes and the name in upper case, into `key` (reused
-  // by lookups, so that finding a handle allocates nothing).
+  // The parent's two bytes and the name in upper case, into `key`.
   static void MakeChildKey(USHORT parent, std::string_view name, std::string& key) {
     key.assign({static_cast<char>(parent & 0xFF), static_cast<char>(parent >> 8)});
     AppendUpper(name, key);
@@ -85,7 +99,10 @@ struct Table {
       key += dos::UpperName(name);  // the code page's case rules
       return;
     }
-    for (char c : name) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::size_t at = key.size();
+    key.append(name);  // then upper-cased in place: one append, not one per character
+    for (std::size_t i = at; i < key.size(); ++i)
+      if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
   }
   static std::string ChildKey(USHORT parent, std::string_view name) {
     std::string key;
@@ -97,9 +114,8 @@ struct Table {
     return it == places.end() ? nullptr : &groups[it->second.group].nodes[it->second.index];
   }
   USHORT Child(USHORT parent, std::string_view name) const {
-    thread_local std::string key;
-    MakeChildKey(parent, name, key);
-    auto it = children.find(key);
+    MakeChildKey(parent, name, childKey);
+    auto it = children.find(childKey);
     return it == children.end() ? 0 : it->second;
   }
   // Indexes one node; false (and nothing indexed) when its handle is taken.
@@ -128,6 +144,13 @@ struct Table {
       reencode = true;  // records in the middle move what follows
   }
   std::size_t Count() const { return places.size(); }
+  void ForgetFoundIfEdited() const {
+    if (foundEdits == edits) return;
+    walked.Clear();
+    askedPaths.Clear();
+    asked.clear();
+    foundEdits = edits;
+  }
 };
 
 // ---- bytes ----
@@ -506,21 +529,18 @@ USHORT WalkNames(const Table& table, char drive, const std::vector<std::string>&
 }
 
 // WalkNames, answered from the paths found before while the table is
-// unchanged (reused key: nothing allocated once found).
+// unchanged (nothing allocated once found).
 USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
-  if (table.walkedEdits != table.edits) {
-    table.walked.clear();
-    table.walkedEdits = table.edits;
-  }
-  thread_local std::string key;
+  table.ForgetFoundIfEdited();
+  std::string& key = table.walkKey;
   key.assign({static_cast<char>(std::toupper(static_cast<unsigned char>(drive))), ':'});
   for (const std::string& component : components) {
     key += '\\';
     Table::AppendUpper(component, key);
   }
-  if (auto it = table.walked.find(key); it != table.walked.end()) return it->second;
+  if (std::uint32_t found = table.walked.Find(key)) return static_cast<USHORT>(found);
   USHORT handle = WalkNames(table, drive, components);
-  if (handle) table.walked.emplace(key, handle);
+  if (handle) table.walked.Add(key, handle);
   return handle;
 }
 
@@ -839,12 +859,85 @@ APIRET ReadTable(Look&& look) {
   return look(const_cast<const Table&>(cache.table));
 }
 
+// ---- paths asked again ----
+
+// A path that resolves the same way whenever it is asked in one system:
+// absolute with its drive, and ASCII, whose host form no code page changes.
+bool ResolvesAlike(std::string_view os2Path) {
+  if (os2Path.size() < 3 || os2Path.size() >= CCHMAXPATH) return false;
+  if (!std::isalpha(static_cast<unsigned char>(os2Path[0])) || os2Path[1] != ':' || os2Path[2] != '\\') return false;
+  return std::all_of(os2Path.begin(), os2Path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The handle of a path asked before, when the table and the system are
+// unchanged and its host object is still there: what resolving it again
+// and walking the table would give.
+bool FoundAgain(std::string_view os2Path, USHORT& handle) {
+  if (!ResolvesAlike(os2Path)) return false;
+  bool found = false;
+  ReadTable([&](const Table& table) {
+    table.ForgetFoundIfEdited();
+    const std::uint32_t number = table.askedPaths.Find(os2Path);
+    if (number == 0) return NO_ERROR;
+    const Table::Asked& asked = table.asked[number - 1];
+    if (asked.system != dos::CurrentSystem()) return NO_ERROR;
+    struct stat info {};
+    if (::stat(asked.host.c_str(), &info) != 0) return NO_ERROR;
+    handle = asked.handle;
+    found = true;
+    return NO_ERROR;
+  });
+  return found;
+}
+
+// Whether `path` was found under the names as given (not in another case,
+// not through "." or ".."): only then is finding its host object again
+// what resolving the same text would find.
+bool FoundAsGiven(std::string_view os2Path, const dos::ResolvedPath& path) {
+  std::string_view tail = os2Path.substr(3);
+  if (tail.empty() || !path.driveConfig) return false;
+  std::string expected = path.driveConfig->hostDir.native();
+  if (!expected.empty() && expected.back() != '/') expected += '/';
+  const std::size_t at = expected.size();
+  expected += tail;
+  std::replace(expected.begin() + static_cast<std::ptrdiff_t>(at), expected.end(), '\\', '/');
+  return expected == path.host.native();
+}
+
+void RememberAsked(std::string_view os2Path, const dos::ResolvedPath& path, USHORT handle) {
+  if (!ResolvesAlike(os2Path) || !FoundAsGiven(os2Path, path)) return;
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);
+  const Table& table = cache.table;
+  table.ForgetFoundIfEdited();
+  Table::Asked asked{path.system, path.host.native(), handle};
+  if (std::uint32_t number = table.askedPaths.Find(os2Path)) {  // one that led elsewhere before
+    table.asked[number - 1] = std::move(asked);
+    return;
+  }
+  if (table.asked.size() >= kMaxRecords) {  // spellings without end: as many as there can be handles
+    table.askedPaths.Clear();
+    table.asked.clear();
+  }
+  table.asked.push_back(std::move(asked));
+  table.askedPaths.Add(os2Path, static_cast<std::uint32_t>(table.asked.size()));
+}
+
 }  // namespace
 
 APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle) {
+  if (FoundAgain(os2Path, handle)) return NO_ERROR;
   dos::ResolvedPath path;
   if (APIRET rc = ResolveExisting(os2Path, path)) return rc;
-  return QueryPathHandle(path, handle);
+  dos::HostWatchScope oneLook;
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);  // remembered with the table it was found in
+  const std::size_t edits = cache.table.edits;
+  APIRET rc = QueryPathHandle(path, handle);
+  // Only a path found: one just added is most often one of a burst of new
+  // ones, each of which would forget it again.
+  if (rc == NO_ERROR && cache.table.edits == edits) RememberAsked(os2Path, path, handle);
+  return rc;
 }
 
 APIRET QueryPathHandle(const dos::ResolvedPath& path, USHORT& handle) {

@@ -62,7 +62,11 @@
 // Lookups that change nothing use a copy cached per process, kept while the
 // profile layer's generation of the system profile is unchanged (the
 // profile layer learns of a replaced file through an inotify watch, so an
-// unchanged one costs no stat).
+// unchanged one costs no stat). A path asked again by its text (absolute,
+// ASCII, found before under the names as given) is answered from the host
+// path it led to while that copy is unedited and the system (drive map,
+// drive faults) is the same: one stat tells the object is still there, and
+// anything else resolves the path anew.
 //
 // Every call returns NO_ERROR or an OS/2 code: the path's own error from
 // the drive layer (2, 3, 15, 21, 123, 206 ...), ERROR_FILE_NOT_FOUND for a

@@ -206,10 +206,8 @@ HOBJECT ObjectOfId(std::string_view objectId) {
 HOBJECT ResolveLocation(std::string_view objectIdOrPath) {
   if (objectIdOrPath.empty()) return 0;
   if (objectIdOrPath.front() == '<') return ObjectOfId(objectIdOrPath);
-  dos::ResolvedPath where;
-  if (dos::ResolvePath(objectIdOrPath, where) != NO_ERROR || !where.exists) return 0;
   USHORT handle = 0;
-  if (QueryPathHandle(where, handle) != NO_ERROR) return 0;
+  if (QueryPathHandle(objectIdOrPath, handle) != NO_ERROR) return 0;
   return FileSystemObjectHandle(handle);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <list>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -80,13 +81,48 @@ LONG DataFileNumberOf(std::string_view name) {
   return static_cast<LONG>(value);
 }
 
+void DeleteDataFile(std::string_view path) {
+  ClearAttributes(path);
+  DosDelete(path);
+}
+
+// Writes gathered text to `file` and empties it, whatever the outcome.
+APIRET WritePending(HFILE file, std::string& pending) {
+  if (pending.empty()) return NO_ERROR;
+  const APIRET rc = WriteAll(file, pending);
+  pending.clear();
+  return rc;
+}
+
+// Writes the control file text gathered; when that fails, the data files
+// its records name are deleted (the set's deletion would never find them).
+APIRET FlushControlText(WorkplaceSettings& settings) {
+  std::string& pending = settings.PendingControlText();
+  if (pending.empty()) return NO_ERROR;
+  const APIRET rc = WriteAll(settings.ControlFileHandle(), pending);
+  if (rc != NO_ERROR) {
+    const std::string location = Location(settings);
+    size_t at = 0;
+    while (at < pending.size()) {
+      size_t end = pending.find('\n', at);
+      end = end == std::string::npos ? pending.size() : end + 1;
+      if (std::optional<std::string> name = DataFileOfLine(std::string_view(pending).substr(at, end - at)))
+        DeleteDataFile(JoinPath(location, *name));
+      at = end;
+    }
+  }
+  pending.clear();
+  return rc;
+}
+
 // Closes the open set's files and forgets them; with `publish` the working
 // control file is moved over the reserved one, else it is left for the
 // caller.
 APIRET CloseOpenSet(WorkplaceSettings& settings, BOOL publish) {
-  APIRET result = NO_ERROR;
+  APIRET result = FlushArchiveSet(settings);
   if (settings.RestoreScriptName()) {
-    result = DosClose(settings.RestoreScriptHandle());
+    const APIRET closed = DosClose(settings.RestoreScriptHandle());
+    if (result == NO_ERROR) result = closed;
     settings.SetRestoreScriptHandle(0);
     settings.ClearRestoreScriptName();
   }
@@ -95,8 +131,9 @@ APIRET CloseOpenSet(WorkplaceSettings& settings, BOOL publish) {
     // Every data file of the set reaches the disk before the control file
     // that names them is put in place: a set that looks complete after a
     // crash is complete.
-    APIRET flushed = publish ? DosResetBuffer(kFlushEverything) : NO_ERROR;
-    result = DosClose(settings.ControlFileHandle());
+    APIRET flushed = publish && result == NO_ERROR ? DosResetBuffer(kFlushEverything) : NO_ERROR;
+    const APIRET closed = DosClose(settings.ControlFileHandle());
+    if (result == NO_ERROR) result = closed;
     if (result == NO_ERROR) result = flushed;
     settings.SetControlFileHandle(0);
     settings.ClearControlFileName();
@@ -104,11 +141,6 @@ APIRET CloseOpenSet(WorkplaceSettings& settings, BOOL publish) {
     if (publish && result == NO_ERROR) DosDelete(OwnerFilePath(controlFile));
   }
   return result;
-}
-
-void DeleteDataFile(std::string_view path) {
-  ClearAttributes(path);
-  DosDelete(path);
 }
 
 APIRET OpenForReading(std::string_view path, HFILE& file, ULONG access) {
@@ -249,11 +281,23 @@ APIRET OpenArchiveSet(WorkplaceSettings& settings) {
 }
 
 APIRET WriteControlFile(WorkplaceSettings& settings, std::string_view text) {
-  return WriteAll(settings.ControlFileName() ? settings.ControlFileHandle() : 0, text);
+  if (!settings.ControlFileName()) return ERROR_INVALID_HANDLE;
+  settings.PendingControlText() += text;
+  return settings.PendingControlText().size() >= kSetTextPiece ? FlushControlText(settings) : NO_ERROR;
 }
 
 APIRET WriteRestoreScript(WorkplaceSettings& settings, std::string_view text) {
-  return WriteAll(settings.RestoreScriptName() ? settings.RestoreScriptHandle() : 0, text);
+  if (!settings.RestoreScriptName()) return ERROR_INVALID_HANDLE;
+  std::string& pending = settings.PendingScriptText();
+  pending += text;
+  return pending.size() >= kSetTextPiece ? WritePending(settings.RestoreScriptHandle(), pending) : NO_ERROR;
+}
+
+APIRET FlushArchiveSet(WorkplaceSettings& settings) {
+  const APIRET control = settings.ControlFileName() ? FlushControlText(settings) : NO_ERROR;
+  if (!settings.RestoreScriptName()) return control;
+  const APIRET script = WritePending(settings.RestoreScriptHandle(), settings.PendingScriptText());
+  return control != NO_ERROR ? control : script;
 }
 
 APIRET CloseArchiveSet(WorkplaceSettings& settings) { return CloseOpenSet(settings, TRUE); }

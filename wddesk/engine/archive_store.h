@@ -68,14 +68,26 @@ void ReleaseDataFile(WorkplaceSettings& settings, std::string_view fullPath, std
 // error returned.
 APIRET OpenArchiveSet(WorkplaceSettings& settings);
 
-// Appends text to the open control file or restore script, one write each;
-// a short write is ERROR_DISK_FULL.
+// Appends text to the open control file or restore script. The text is
+// gathered and written in pieces rather than a host write per record (two
+// for every file backed up): it reaches the file when the gathered
+// text grows past kSetTextPiece, at FlushArchiveSet and when the set is
+// closed or deleted. A write that fails (a short one is ERROR_DISK_FULL)
+// fails the call that made it, and the data files named in the control
+// file text it lost are deleted, since no record names them for a
+// deletion of the set to find.
+inline constexpr size_t kSetTextPiece = 64 * 1024;
 APIRET WriteControlFile(WorkplaceSettings& settings, std::string_view text);
 APIRET WriteRestoreScript(WorkplaceSettings& settings, std::string_view text);
+// Writes the gathered text of the open set: a backup calls it after each
+// folder of files, so that a backup killed loses the records of one folder
+// at most (their data files are left to the location's clearing).
+APIRET FlushArchiveSet(WorkplaceSettings& settings);
 
-// Closes the open set and forgets it: the script, then the working control
-// file, flushed and moved over the reserved control file in one step, so a
-// control file is either empty or complete. The result of the last step.
+// Closes the open set and forgets it: the gathered text written, the
+// script, then the working control file, flushed and moved over the
+// reserved control file in one step, so a control file is either empty or
+// complete. The first failure, after which nothing is published.
 APIRET CloseArchiveSet(WorkplaceSettings& settings);
 
 // Number of finished sets in the location (a control file that is not

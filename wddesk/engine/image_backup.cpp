@@ -324,8 +324,9 @@ APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, O
   return BackupFiles(settings, JoinPath(path, "*.*"), ObjectHandles::Without, std::nullopt);
 }
 
-APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
-                   std::optional<std::string_view> role) {
+// The files of one listing, their records gathered for the set.
+static APIRET BackupListedFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
+                                std::optional<std::string_view> role) {
   DirectoryListing listing(fileSpec, kFilesOnly, FIL_QUERYEASIZE);
   const std::string_view directory = os2::dos::DirectoryPartOf(fileSpec);
   const std::optional<os2::dos::ResolvedPath> folder = role ? std::nullopt : ResolveListedFolder(directory);
@@ -338,6 +339,15 @@ APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, Objec
       return rc;
   }
   return listing.Error();
+}
+
+APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
+                   std::optional<std::string_view> role) {
+  const APIRET rc = BackupListedFiles(settings, fileSpec, handles, role);
+  // A folder's records reach the control file together: a backup killed
+  // later leaves no data file of this folder unnamed.
+  const APIRET flushed = FlushArchiveSet(settings);
+  return rc != NO_ERROR ? rc : flushed;
 }
 
 APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {

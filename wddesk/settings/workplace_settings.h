@@ -122,6 +122,10 @@ class WorkplaceSettings {
   void SetControlFileHandle(HFILE file) { controlFileHandle_ = file; }
   HFILE RestoreScriptHandle() const { return restoreScriptHandle_; }
   void SetRestoreScriptHandle(HFILE file) { restoreScriptHandle_ = file; }
+  // Text for the open set's control file and restore script that is not
+  // written yet (archive_store.h gathers it).
+  std::string& PendingControlText() { return pendingControlText_; }
+  std::string& PendingScriptText() { return pendingScriptText_; }
   // Values above kMaxDataFileNumber wrap to 0.
   LONG NextDataFileNumber() const { return nextDataFileNumber_; }
   void SetNextDataFileNumber(LONG value) { nextDataFileNumber_ = value > kMaxDataFileNumber ? 0 : value; }
@@ -160,6 +164,8 @@ class WorkplaceSettings {
   BOOL logEnabled_ = 0;
   HFILE controlFileHandle_ = 0;
   HFILE restoreScriptHandle_ = 0;
+  std::string pendingControlText_;
+  std::string pendingScriptText_;
   HAB operationAnchor_ = 0;
 };
 

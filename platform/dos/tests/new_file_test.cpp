@@ -83,6 +83,41 @@ TEST_F(NewFileTest, ATakenNameInAnyCaseIsRefusedAndTheSameFileTakesTheNext) {
   EXPECT_EQ(file.Publish("00000003.DAT"), ERROR_INVALID_HANDLE);
 }
 
+// A companion that outlived an earlier file of the name (deleted by a host
+// tool) must not lend its EAs to the new file, whether it was there when
+// the folder was first looked at or appeared while the folder was known.
+TEST_F(NewFileTest, ACompanionLeftByAnEarlierFileOfTheNameGoes) {
+  const std::string text = "new contents";
+  auto publish = [&](const char* name) {
+    NewFile file;
+    EXPECT_EQ(file.In("C:\\STORE"), NO_ERROR);
+    EXPECT_EQ(file.Write(std::as_bytes(std::span(text.data(), text.size()))), NO_ERROR);
+    file.SetAttributes(FILE_READONLY | FILE_ARCHIVED);
+    return file.Publish(name);
+  };
+  auto leaveCompanion = [&](const char* name) {
+    ASSERT_EQ(WriteMeta(Store() / name, false, ObjectMeta{FILE_HIDDEN, {{0, ".OLD", MakeAsciiEaValue("stale")}}}),
+              NO_ERROR);
+  };
+  prefix.WriteHostFile("drives/C/STORE/00000001.DAT", "old");
+  leaveCompanion("00000001.DAT");
+  fs::remove(Store() / "00000001.DAT");
+  ASSERT_EQ(publish("00000001.DAT"), NO_ERROR);  // the folder is listed now
+  prefix.WriteHostFile("drives/C/STORE/00000002.DAT", "old");
+  leaveCompanion("00000002.DAT");
+  fs::remove(Store() / "00000002.DAT");
+  ASSERT_EQ(publish("00000002.DAT"), NO_ERROR);
+  ASSERT_EQ(publish("00000003.DAT"), NO_ERROR);
+
+  EXPECT_EQ(StoreEntries(), (std::vector<std::string>{"00000001.DAT", "00000002.DAT", "00000003.DAT"}));
+  for (const char* name : {"00000001.DAT", "00000002.DAT", "00000003.DAT"}) {
+    ObjectMeta meta;
+    ASSERT_EQ(ReadMeta(Store() / name, false, meta), NO_ERROR) << name;
+    EXPECT_TRUE(meta.eas.empty()) << name;
+    EXPECT_EQ(meta.attributes, FILE_READONLY | FILE_ARCHIVED) << name;
+  }
+}
+
 TEST_F(NewFileTest, FailuresLeaveNothingBehind) {
   struct Case {
     const char* what;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "dos/dos.h"
+#include "dos/host_watch.h"
 #include "dos/state.h"
 #include "test_prefix.h"
 
@@ -208,6 +209,30 @@ TEST_F(SystemTest, StateWrittenElsewhereIsSeenEvenWithinOneTimestampTick) {
   const struct timespec same[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
   EXPECT_EQ(CurrentSystemState().userProfile, "C:\\OS2\\SECOND.INI");
+}
+
+// One call of the layer looks at the state once: another process's change
+// counts from the next call on, this process's own change at once.
+TEST_F(SystemTest, OneLookSeesItsOwnStateChangesAndOthersFromTheNextLookOn) {
+  SystemState state = CurrentSystemState();
+  state.userProfile = "C:\\OS2\\FIRST.INI";
+  ASSERT_EQ(UpdateSystemState(state), NO_ERROR);
+  {
+    HostWatchScope look;
+    EXPECT_EQ(SharedSystemState()->userProfile, "C:\\OS2\\FIRST.INI");
+    state.userProfile = "C:\\OS2\\OWN.INI";
+    ASSERT_EQ(UpdateSystemState(state), NO_ERROR);
+    EXPECT_EQ(SharedSystemState()->userProfile, "C:\\OS2\\OWN.INI");
+    state.userProfile = "C:\\OS2\\OTHERS.INI";
+    ASSERT_EQ(SaveSystemState(PrefixDirectory(), state), NO_ERROR);  // as another process does
+    EXPECT_EQ(SharedSystemState()->userProfile, "C:\\OS2\\OWN.INI");
+    HostWatchScope::LookAgain();
+    EXPECT_EQ(SharedSystemState()->userProfile, "C:\\OS2\\OTHERS.INI");
+  }
+  state.userProfile = "C:\\OS2\\LATER.INI";
+  ASSERT_EQ(SaveSystemState(PrefixDirectory(), state), NO_ERROR);
+  HostWatchScope nextCall;
+  EXPECT_EQ(SharedSystemState()->userProfile, "C:\\OS2\\LATER.INI");
 }
 
 }  // namespace

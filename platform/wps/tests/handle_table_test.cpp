@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -196,6 +198,52 @@ TEST_F(HandleTableTest, APathFoundAgainInAnotherCaseHasItsHandle) {
     EXPECT_EQ(found, handle) << spelling;
   }
   EXPECT_NE(Handle("C:\\Mixed"), handle);
+}
+
+// A path asked again is answered from what it led to before only while
+// that still holds: each change below must give what resolving it anew
+// gives.
+TEST_F(HandleTableTest, APathAskedAgainFollowsWhatChangedOnTheDrive) {
+  prefix.AddDrive('D');
+  const fs::path d = prefix.DriveDir('D');
+  const struct {
+    const char* what;
+    std::string asked;
+    std::function<void()> change;
+    APIRET rc;  // NO_ERROR: the handle it had
+  } cases[] = {
+      {"removed", "C:\\Removed\\Leaf", [&] { fs::remove(prefix.DriveDir('C') / "Removed/Leaf"); }, ERROR_FILE_NOT_FOUND},
+      {"its folder removed", "C:\\Gone\\Leaf", [&] { fs::remove_all(prefix.DriveDir('C') / "Gone"); },
+       ERROR_PATH_NOT_FOUND},
+      {"renamed to another case", "C:\\Cased\\Leaf",
+       [&] { fs::rename(prefix.DriveDir('C') / "Cased/Leaf", prefix.DriveDir('C') / "Cased/LEAF"); }, NO_ERROR},
+      // Found in another case, then a folder of the name as given appears
+      // on the host without it: resolving the text now ends there.
+      {"found in another case, then shadowed", "C:\\twin\\leaf",
+       [&] { fs::create_directories(prefix.DriveDir('C') / "twin"); }, ERROR_FILE_NOT_FOUND},
+      {"its drive mapped to a folder without it", "D:\\Mapped\\Leaf",
+       [&] {
+         fs::create_directories(d.string() + "-other");
+         prefix.Configure([&](dos::SystemConfig& config) { config.drives['D'].hostDir = d.string() + "-other"; });
+       },
+       ERROR_PATH_NOT_FOUND},
+      {"its drive not ready", "D:\\Ready\\Leaf",
+       [&] { prefix.Configure([](dos::SystemConfig& config) { config.drives['D'].notReady = true; }); },
+       ERROR_NOT_READY},
+  };
+  for (const auto& c : cases) {
+    const char drive = c.asked[0];
+    std::string host = c.asked.substr(3);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    if (c.asked == "C:\\twin\\leaf") host = "Twin/Leaf";
+    fs::create_directories(prefix.DriveDir(drive) / host);
+    const USHORT handle = Handle(c.asked);
+    EXPECT_EQ(Handle(c.asked), handle) << c.what;  // asked again: answered from before
+    c.change();
+    USHORT again = 0;
+    EXPECT_EQ(QueryPathHandle(c.asked, again), c.rc) << c.what;
+    if (c.rc == NO_ERROR) EXPECT_EQ(again, handle) << c.what;
+  }
 }
 
 TEST_F(HandleTableTest, LargeTablesSpanBlocksAndShrinkAgain) {

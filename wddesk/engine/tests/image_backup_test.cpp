@@ -231,6 +231,45 @@ TEST_F(ImageBackupTest, FailedRecordWriteGivesItsDataFileBack) {
   DeleteArchiveSet(settings, 0, *settings.ControlFileName());
 }
 
+// Records are written in pieces, not one by one: each folder's reach the
+// working control file once the folder is done (a backup killed later
+// leaves none of its data files unnamed), and a piece that cannot be
+// written in the middle of a large folder still gives back the data files
+// of the records it lost.
+TEST_F(ImageBackupTest, RecordsReachTheWorkingFileByFolderAndALostPieceGivesItsDataFilesBack) {
+  MakeOs2Dir("C:\\DATA");
+  WriteOs2File("C:\\DATA\\f", "contents of f");
+  ASSERT_EQ(OpenArchiveSet(settings), 0u);
+  const std::string workingFile = WorkingControlFilePath(*settings.ControlFileName());
+  ASSERT_EQ(BackupFiles(settings, "C:\\DATA\\*.*", ObjectHandles::Without, std::nullopt), 0u);
+  std::vector<ControlRecord> records = Records(workingFile);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].path, "C:\\DATA\\f");
+
+  // Enough long names in one folder for its records to outgrow a piece.
+  const std::string folder = "C:\\MANY" + std::string(180, 'x');
+  MakeOs2Dir(folder);
+  const size_t recordSize = FileRecord(0x20, 20, "00000000.DAT", folder + "\\file 000", 0).size();
+  const int files = static_cast<int>(kSetTextPiece / recordSize) + 20;
+  for (int i = 0; i < files; ++i) WriteOs2File(folder + "\\file " + std::to_string(1000 + i), "x");
+  WriteOs2File("C:\\READONLY.TXT", "");
+  HFILE readOnly = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\READONLY.TXT", &readOnly, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+            0u);
+  const HFILE control = settings.ControlFileHandle();
+  settings.SetControlFileHandle(readOnly);
+  EXPECT_NE(BackupFiles(settings, folder + "\\*.*", ObjectHandles::Without, std::nullopt), 0u);
+  // Only the data file of C:\DATA\f, which the working file names, is left.
+  EXPECT_EQ(ListNames(kArchive, "*.DAT").size(), 1u);
+
+  settings.SetControlFileHandle(control);
+  DosClose(readOnly);
+  DeleteArchiveSet(settings, 0, *settings.ControlFileName());
+  EXPECT_TRUE(ListNames(kArchive, "*.DAT").empty());
+}
+
 // A data file is a copy as DosCopy makes it, its item's EAs included (a
 // restore falls back on them when the EA data file is damaged); a data file
 // without EAs is one host file, its read-only and archive bits need no
