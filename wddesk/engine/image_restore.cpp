@@ -647,8 +647,8 @@ const os2::dos::ResolvedPath* Restore::ResolvedFolderOf(const std::string& path)
   if (!lastFolder_->resolved) {
     os2::dos::ResolvedPath folder;
     // With its separator: "C:" alone would be the drive's current directory.
-    if (os2::dos::ResolvePath(lastFolder_->created + "\\", folder) != NO_ERROR || !folder.exists || !folder.isDirectory)
-      return nullptr;
+    const APIRET rc = os2::dos::ResolvePath(lastFolder_->created + "\\", folder);
+    if (rc != NO_ERROR || !folder.exists || !folder.isDirectory) return nullptr;
     lastFolder_->resolved = std::move(folder);
   }
   return &*lastFolder_->resolved;
