@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -202,6 +203,7 @@ class Restore {
   // Files copied on the copy threads, in record order; always empty when
   // anything else of the restore is done.
   std::deque<QueuedFile> queuedFiles_;
+  std::unordered_set<std::string> queuedNames_;  // their paths in upper case
   bool handlesComplete_ = true;
   bool shellRestarted_ = false;
   bool slotMarked_ = false;
@@ -366,8 +368,7 @@ bool Restore::QueueFile(const ControlRecord& record) {
   const std::string name = path.substr(path.find_last_of('\\') + 1);
   if (os2::dos::CheckName(name, folder->driveConfig->type) != NO_ERROR) return false;
   // Two records of one name in two cases are one file: the second waits.
-  for (const QueuedFile& queued : queuedFiles_)
-    if (SamePath(queued.path, path)) return false;
+  if (!queuedNames_.insert(os2::dos::UpperName(path)).second) return false;
   QueuedFile file{record, path, easOfFile_, std::nullopt, {}};
   file.copied = copyWorkers_.Run([archive = *archive, folder = *folder, dataFile = record.dataFile, name,
                                   attributes = record.attributes, eas = easOfFile_] {
@@ -392,6 +393,7 @@ bool Restore::FinishQueuedFiles(APIRET& result) {
   while (!queuedFiles_.empty()) {
     QueuedFile file = std::move(queuedFiles_.front());
     queuedFiles_.pop_front();
+    queuedNames_.erase(os2::dos::UpperName(file.path));
     APIRET rc = file.copied.get();
     // A folder gone since it was made is made again.
     if (rc == ERROR_PATH_NOT_FOUND) rc = CopyIntoPlace(file.record, file.path, file.eas);
@@ -416,6 +418,7 @@ bool Restore::FinishQueuedFiles(APIRET& result) {
 void Restore::WaitForQueuedFiles() {
   for (QueuedFile& file : queuedFiles_) file.copied.wait();
   queuedFiles_.clear();
+  queuedNames_.clear();
 }
 
 APIRET Restore::Apply(ControlRecord& record) {
@@ -644,8 +647,8 @@ const os2::dos::ResolvedPath* Restore::ResolvedFolderOf(const std::string& path)
   if (!lastFolder_->resolved) {
     os2::dos::ResolvedPath folder;
     // With its separator: "C:" alone would be the drive's current directory.
-    if (os2::dos::ResolvePath(lastFolder_->created + "\\", folder) != NO_ERROR || !folder.exists || !folder.isDirectory)
-      return nullptr;
+    const APIRET rc = os2::dos::ResolvePath(lastFolder_->created + "\\", folder);
+    if (rc != NO_ERROR || !folder.exists || !folder.isDirectory) return nullptr;
     lastFolder_->resolved = std::move(folder);
   }
   return &*lastFolder_->resolved;

@@ -69,6 +69,15 @@
 //  - The folder the restore made or found last is taken as it is for the
 //    files recorded after it, without a walk down to it; a file name the
 //    drive refuses (123, 206) is converted then, and the copy made again.
+//  - Files that need none of the special steps (no profile, no CONFIG.SYS,
+//    no name conversion, their folder made already) are copied on a few
+//    copy threads (copy_workers.h) while the records are read on. Their
+//    results, reports and the EA record right after each are taken in
+//    record order before any other record is handled, so the progress
+//    lines, the result and a stop come as they would one by one; a stop
+//    waits for every copy still running before it empties the slot.
+//  - The slot's mark is cleared without a flush of its own: the one flush
+//    before the shell reset takes it to the disk.
 //  - The restored directories' new handles are asked for together once
 //    every record is in (one change of the shell's table), not each as it
 //    is made; a batch the table does not take whole is asked for
