@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
-#include <ranges>
 #include <set>
 #include <string>
 #include <vector>
@@ -235,7 +234,8 @@ bool OthersAtWorkSince(const ArchiveListing& listing) {
   int added = 0;
   // The numbers free then first: where others at work are mostly seen.
   const std::vector<std::string> controls = ControlFilesSince(listing);
-  for (const std::string& control : std::views::reverse(controls)) {
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    const std::string& control = *it;
     if (PathExists(WorkingControlFilePath(control))) return true;
     const bool listed = listing.Has(control);
     if (PathExists(control) != listed && (listed || ++added > 1)) return true;
