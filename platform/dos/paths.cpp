@@ -382,6 +382,17 @@ void ForgetAllListings(ListingCache& cache) {
 }
 
 // An entry made or removed in a watched folder, in each of its listings.
+// Keeps a listing's set of names with a companion in step with host entry
+// `name` made or removed.
+void NoteCompanion(DirectoryListing& listing, const std::string& name, bool added) {
+  if (!IsCompanionName(name)) return;
+  const std::string object = name.substr(0, name.size() - 3);
+  if (added)
+    listing.withCompanion.insert(object);
+  else
+    listing.withCompanion.erase(object);
+}
+
 void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inotify_event& event) {
   const std::string name = event.name;
   const bool added = event.mask & (IN_CREATE | IN_MOVED_TO);
@@ -389,13 +400,7 @@ void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inoti
     const auto type = static_cast<FileSystemType>(t);
     auto it = cache.listings.find(ListingKey(folder, type));
     if (it == cache.listings.end()) continue;
-    if (IsCompanionName(name)) {
-      const std::string object = name.substr(0, name.size() - 3);
-      if (added)
-        it->second.withCompanion.insert(object);
-      else
-        it->second.withCompanion.erase(object);
-    }
+    NoteCompanion(it->second, name, added);
     if (!IsVisibleHostName(name, type)) continue;
     auto& names = it->second.byUpperName;
     it->second.folders.erase(name);
@@ -507,13 +512,7 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
       continue;
     }
     it->second.modified = info.st_mtim;
-    if (IsCompanionName(name)) {
-      const std::string object = name.substr(0, name.size() - 3);
-      if (added)
-        it->second.withCompanion.insert(object);
-      else
-        it->second.withCompanion.erase(object);
-    }
+    NoteCompanion(it->second, name, added);
     if (!IsVisibleHostName(name, type)) continue;
     if (added)
       it->second.byUpperName.emplace(ListingKeyOfHostName(name), name);

@@ -66,6 +66,18 @@ class ImageBackupTest : public os2::test::RunningProfilesTest {
     return std::find(texts.begin(), texts.end(), line + "\n") != texts.end();
   }
 
+  // A handle every write to fails: put in the control file's place, it
+  // makes each record write fail.
+  HFILE ReadOnlyHandle() {
+    WriteOs2File("C:\\READONLY.TXT", "");
+    HFILE readOnly = 0;
+    ULONG action = 0;
+    EXPECT_EQ(DosOpen("C:\\READONLY.TXT", &readOnly, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+              0u);
+    return readOnly;
+  }
+
   std::vector<ControlRecord> Records(std::string_view controlFile) {
     std::vector<ControlRecord> records;
     for (const std::string& line : test::SplitCrLfLines(ReadOs2File(controlFile))) {
@@ -213,13 +225,8 @@ TEST_F(ImageBackupTest, OneGenerationKeepsOnlyTheNewSet) {
 TEST_F(ImageBackupTest, FailedRecordWriteGivesItsDataFileBack) {
   MakeOs2Dir("C:\\DATA");
   WriteOs2File("C:\\DATA\\f", "contents of f");
-  WriteOs2File("C:\\READONLY.TXT", "");
   ASSERT_EQ(OpenArchiveSet(settings), 0u);
-  HFILE readOnly = 0;
-  ULONG action = 0;
-  ASSERT_EQ(DosOpen("C:\\READONLY.TXT", &readOnly, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
-            0u);
+  const HFILE readOnly = ReadOnlyHandle();
   const HFILE control = settings.ControlFileHandle();
   settings.SetControlFileHandle(readOnly);  // every write of a record fails
 
@@ -252,12 +259,7 @@ TEST_F(ImageBackupTest, RecordsReachTheWorkingFileByFolderAndALostPieceGivesItsD
   const size_t recordSize = FileRecord(0x20, 20, "00000000.DAT", folder + "\\file 000", 0).size();
   const int files = static_cast<int>(kSetTextPiece / recordSize) + 20;
   for (int i = 0; i < files; ++i) WriteOs2File(folder + "\\file " + std::to_string(1000 + i), "x");
-  WriteOs2File("C:\\READONLY.TXT", "");
-  HFILE readOnly = 0;
-  ULONG action = 0;
-  ASSERT_EQ(DosOpen("C:\\READONLY.TXT", &readOnly, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
-            0u);
+  const HFILE readOnly = ReadOnlyHandle();
   const HFILE control = settings.ControlFileHandle();
   settings.SetControlFileHandle(readOnly);
   EXPECT_NE(BackupFiles(settings, folder + "\\*.*", ObjectHandles::Without, std::nullopt), 0u);
