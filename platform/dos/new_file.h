@@ -16,8 +16,14 @@
 // and the drive's capacity is checked. The source's extended attributes
 // go with the copy, as DosCopy's do, and are also handed to the caller as a
 // FEA2LIST (a damaged store fails with ERROR_EA_FILE_CORRUPT, as in DosCopy).
+//
+// Different NewFiles may be filled and published on different threads at
+// once; on a drive of limited room the room a filled file takes counts from
+// its fill on, so that files filled side by side never pass the limit
+// together.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -66,6 +72,8 @@ class NewFile {
 
  private:
   APIRET Open(mode_t mode);
+  APIRET ReserveRoom(std::uint64_t size);
+  void ReleaseRoom();
   APIRET WriteBitsBeforeName();
   APIRET WriteMetaOf(const NewName& target);
 
@@ -74,6 +82,7 @@ class NewFile {
   std::filesystem::path temporary_;  // the named stand-in where there are no unnamed files
   ULONG attributes_ = FILE_ARCHIVED;
   EaSet eas_;  // the copied source's, written with the bits at Publish
+  std::uint64_t reserved_ = 0;  // room this unnamed file holds on a drive of limited room
   bool bitsOnFile_ = false;  // the bits are in the unnamed file's word already
   bool published_ = false;
 };
