@@ -139,6 +139,13 @@ APIRET NewFile::Write(std::span<const std::byte> contents) {
   return NO_ERROR;
 }
 
+void NewFile::SetAttributes(ULONG attributes) {
+  attributes_ = attributes;
+  bitsOnFile_ = false;
+  // A failure here is Publish's to report: it writes them again.
+  if (fd_.Valid()) WriteBitsBeforeName();
+}
+
 // The bits, set on the unnamed file where the host keeps them in its
 // word: the file then appears with them, and no call by name is needed.
 APIRET NewFile::WriteBitsBeforeName() {

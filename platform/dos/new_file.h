@@ -58,10 +58,9 @@ class NewFile {
   // The contents given. Once per file, before Publish.
   APIRET Write(std::span<const std::byte> contents);
   // The attribute bits the file has once published (archive by default).
-  void SetAttributes(ULONG attributes) {
-    attributes_ = attributes;
-    bitsOnFile_ = false;
-  }
+  // Set on a filled file, they go on it at once where the host allows, so
+  // that a file filled on another thread leaves Publish only its name.
+  void SetAttributes(ULONG attributes);
 
   // Gives the filled file the name `name` in its directory, only if no
   // object of that name (in any case) is there: ERROR_OPEN_FAILED (110)

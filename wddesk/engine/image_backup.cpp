@@ -180,21 +180,21 @@ APIRET StoreProfileData(WorkplaceSettings& settings, std::string_view role, std:
   return rc;
 }
 
-// A filled data file, read-only and archived when it appears under its number.
-APIRET PublishFilledDataFile(WorkplaceSettings& settings, os2::dos::NewFile& data, std::string& dataPath,
-                             std::string& dataName) {
+// Fills the data file of a file: a copy, read-only and archived when it
+// appears under its number; the file's attributes come back in `eas`.
+APIRET FillFileData(os2::dos::NewFile& data, const os2::dos::ResolvedPath& source, os2::dos::Bytes& eas) {
+  if (APIRET rc = data.CopyFrom(source, eas)) return rc;
   data.SetAttributes(kDataFileAttributes);
-  return PublishDataFile(settings, data, dataPath, dataName);
+  return NO_ERROR;
 }
 
-// The data file of any other file: a copy, filled before it is given its
-// number; the file's attributes come back in `eas`.
+// The data file of any other file, filled before it is given its number.
 APIRET StoreFileData(WorkplaceSettings& settings, const os2::dos::ResolvedPath& source, std::string& dataPath,
                      std::string& dataName, os2::dos::Bytes& eas) {
   os2::dos::NewFile data;
   if (APIRET rc = NewDataFile(settings, data)) return rc;
-  if (APIRET rc = data.CopyFrom(source, eas)) return rc;
-  return PublishFilledDataFile(settings, data, dataPath, dataName);
+  if (APIRET rc = FillFileData(data, source, eas)) return rc;
+  return PublishDataFile(settings, data, dataPath, dataName);
 }
 
 // What a file leaves in the set once its data file is stored (`rc` 0) or
@@ -302,7 +302,7 @@ bool FilesAhead::Queue(const FILEFINDBUF4& found, const os2::dos::ResolvedPath* 
   FillingFile& file = files_.emplace_back(
       FillingFile{found, path, std::move(data), std::make_unique<os2::dos::Bytes>(), {}});
   file.filled = workers_.Run([data = file.data.get(), eas = file.eas.get(), source = std::move(source)] {
-    return data->CopyFrom(source, *eas);
+    return FillFileData(*data, source, *eas);
   });
   return true;
 }
@@ -313,7 +313,7 @@ APIRET FilesAhead::TakeFirst() {
   ReportFormatted(settings_, Anchor(settings_), kStrBackupFile, file.path.c_str());
   APIRET rc = file.filled.get();
   std::string dataPath, dataName;
-  if (rc == NO_ERROR) rc = PublishFilledDataFile(settings_, *file.data, dataPath, dataName);
+  if (rc == NO_ERROR) rc = PublishDataFile(settings_, *file.data, dataPath, dataName);
   return RecordFile(settings_, file.found, file.path, handles_, rc, dataPath, dataName, file.eas.get());
 }
 
