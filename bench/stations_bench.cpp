@@ -1,14 +1,24 @@
 // Many stations on one archive folder: a backup of a generated desktop
 // (1,000 files) into a folder that already holds 100,000 entries (100
-// finished sets) while 8
-// other stations (processes) back up into it too, beside the same backup
-// alone into an empty folder. The "ratio" counter is (crowded time) /
-// (alone time). Afterwards every set whose control file is in place must
-// be complete and no data file may belong to two sets; "faults" counts
-// what was not.
+// finished sets) while 8 other stations (processes) back up into it too,
+// beside the same backup alone into an empty folder. The "ratio" counter is
+// (crowded time) / (alone time). Afterwards every set whose control file is
+// in place must be complete and no data file may belong to two sets;
+// "faults" counts what was not, over every round.
+//
+// The machine is shared, and its load changes from one second to the
+// next: the two kinds of backup are measured by turns, several rounds, and
+// the medians compared, so that a burst of load weighs on both alike. The
+// crowded backup starts once every other station has published a set of
+// its own (all of them writing by then, not still starting up); each
+// measured backup runs in a process of its own, as a station's does (the
+// same one run again in one process would find the folder already read);
+// and each round begins from the same 100,000 entries: what the round
+// added is removed, not the folder filled again.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +29,6 @@
 
 #include "bench_support.h"
 #include "engine/archive_set_format.h"
-#include "engine/image_backup.h"
-#include "settings/workplace_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +40,7 @@ constexpr int kDesktopFiles = 1000;
 constexpr int kEntriesThere = 100000;
 constexpr int kOtherStations = 8;
 constexpr int kStationFiles = 50;
-constexpr char kArchive[] = "C:\\ARCHIVE";
+constexpr int kRounds = 3;
 
 struct BenchPrefix : TemporaryPrefix {
   BenchPrefix() {
@@ -56,7 +64,7 @@ struct BenchPrefix : TemporaryPrefix {
   // What other backups left: finished sets of 999 data files each, every
   // data file named in its set's control file (a folder of data files no
   // set names would be cleared as leftovers by the first station done).
-  void FillArchive() const {
+  void FillArchive() {
     EmptyArchive();
     const fs::path archive = Host("ARCHIVE");
     for (int set = 0; set < kEntriesThere / 1000; ++set) {
@@ -70,16 +78,54 @@ struct BenchPrefix : TemporaryPrefix {
       std::ofstream(archive / wddesk::RestoreScriptFileName(set)) << "EXIT\r\n";
       std::ofstream(archive / wddesk::ControlFileName(set), std::ios::binary) << records;
     }
+    for (const auto& entry : fs::directory_iterator(archive)) filled.insert(entry.path().filename().string());
   }
 
-  static double BackupOnce() {
-    wddesk::WorkplaceSettings settings;
-    settings.SetArchiveLocation(kArchive);
-    settings.SetDesktopDirectory("C:\\Desktop");
-    settings.SetMaxGenerations(100000);
-    APIRET rc = 0;
-    const double seconds = ElapsedSeconds([&] { rc = wddesk::BackupImage(settings, 1); });
-    if (rc != 0) std::fprintf(stderr, "backup failed: %u\n", rc);
+  // Back to what FillArchive left: whatever a round added goes.
+  void RefillArchive() const {
+    std::vector<fs::path> added;
+    for (const auto& entry : fs::directory_iterator(Host("ARCHIVE")))
+      if (!filled.count(entry.path().filename().string())) added.push_back(entry.path());
+    for (const fs::path& path : added) fs::remove(path);
+  }
+
+  // Whether every other station has published a set: the sets after the
+  // filled ones take the lowest free numbers.
+  bool EveryStationPublished() const {
+    std::error_code error;
+    for (int set = kEntriesThere / 1000; set < kEntriesThere / 1000 + kOtherStations; ++set)
+      if (fs::file_size(Host("ARCHIVE") / wddesk::ControlFileName(set), error) == 0 || error) return false;
+    return true;
+  }
+
+  std::set<std::string> filled;  // the names FillArchive made
+
+  // One backup of the desktop into C:\\ARCHIVE by a process of its own, as
+  // every station's backup is: nothing this process (or an earlier round)
+  // read of the folder is known to it. Its wall-clock seconds, or 0 when it
+  // failed.
+  static double BackupInOwnProcess() {
+    std::vector<std::string> words{WDDESK_BACKUP_RUNNER, "C:\\Desktop", "1", "100000"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int status = -1;
+    const double seconds = ElapsedSeconds([&] {
+      pid_t pid = 0;
+      if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    });
+    if (status != 0) std::fprintf(stderr, "backup failed: status %d\n", status);
+    return status == 0 ? seconds : 0;
+  }
+
+  // The same backup into an empty C:\\ARCHIVE, the filled one set aside.
+  double BackupAlone() const {
+    fs::rename(Host("ARCHIVE"), Host("FILLED"));
+    fs::create_directory(Host("ARCHIVE"));
+    ::sync();
+    const double seconds = BackupInOwnProcess();
+    fs::remove_all(Host("ARCHIVE"));
+    fs::rename(Host("FILLED"), Host("ARCHIVE"));
     return seconds;
   }
 
@@ -110,6 +156,7 @@ BenchPrefix& Prefix() {
   return prefix;
 }
 
+// Started, and writing: each has published a set (or ten seconds passed).
 std::vector<pid_t> StartOtherStations() {
   std::vector<pid_t> stations;
   for (int s = 0; s < kOtherStations; ++s) {
@@ -120,7 +167,15 @@ std::vector<pid_t> StartOtherStations() {
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) stations.push_back(pid);
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Prefix().EveryStationPublished() && std::chrono::steady_clock::now() < deadline)
+    ::usleep(10 * 1000);
   return stations;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 void StopOtherStations(const std::vector<pid_t>& stations) {
@@ -130,25 +185,30 @@ void StopOtherStations(const std::vector<pid_t>& stations) {
 
 void BM_BackupAmongStations(benchmark::State& state) {
   BenchPrefix& prefix = Prefix();
-  double crowded = 0, alone = 0;
+  prefix.FillArchive();
+  std::vector<double> crowded, alone;
   int faults = 0;
   for (auto _ : state) {
-    prefix.EmptyArchive();
-    ::sync();
-    alone = BenchPrefix::BackupOnce();
+    for (int round = 0; round < kRounds; ++round) {
+      alone.push_back(prefix.BackupAlone());
 
-    prefix.FillArchive();
-    ::sync();
-    const std::vector<pid_t> stations = StartOtherStations();
-    crowded = BenchPrefix::BackupOnce();
-    StopOtherStations(stations);
-    faults = prefix.Faults();
-    state.SetIterationTime(crowded);
+      prefix.RefillArchive();
+      ::sync();
+      const std::vector<pid_t> stations = StartOtherStations();
+      crowded.push_back(BenchPrefix::BackupInOwnProcess());
+      StopOtherStations(stations);
+      faults += prefix.Faults();
+    }
+    state.SetIterationTime(Median(crowded));
   }
   state.counters["files"] = kDesktopFiles;
-  state.counters["alone_s"] = alone;
-  state.counters["ratio"] = crowded / alone;
+  state.counters["alone_s"] = Median(alone);
+  state.counters["crowded_s"] = Median(crowded);
+  state.counters["ratio"] = Median(crowded) / Median(alone);
   state.counters["faults"] = faults;
+  // A backup that failed took no time worth comparing.
+  state.counters["failed"] = static_cast<double>(std::count(alone.begin(), alone.end(), 0.0) +
+                                                 std::count(crowded.begin(), crowded.end(), 0.0));
 }
 BENCHMARK(BM_BackupAmongStations)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,6 +1,9 @@
 #include "paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "companion.h"
 #include "dos.h"
 #include "errors.h"
+#include "host_files.h"
 #include "os2err.h"
 
 namespace os2::dos {
@@ -275,14 +279,29 @@ struct DirectoryListing {
   struct timespec modified {};
   ino_t inode = 0;
   dev_t device = 0;
+  int watch = -1;  // the inotify watch that keeps it current, if any
   std::unordered_map<std::string, std::string> byUpperName;  // visible names
+  std::unordered_set<std::string> folders;  // those of subfolders (kept in watched listings)
   // Host names of the objects whose companion lies in the folder (or that a
   // companion outlived): a new file of such a name must not take it over.
   std::unordered_set<std::string> withCompanion;
 };
+// A large folder that other processes keep changing (an archive folder
+// many stations write to) is watched instead of listed again after each
+// of their changes: the host tells of every entry made or removed, and the
+// events waiting are taken in before each lookup. An event is queued before
+// the folder is unlocked again, so a lookup after taking them in misses
+// no change a look at the host would have seen.
+struct FolderWatches {
+  UniqueFd inotify;
+  bool unavailable = false;  // no inotify to be had: large folders are probed
+  pid_t owner = 0;  // a forked child shares the queue: it makes its own
+  std::unordered_map<int, std::string> folderOf;  // watch -> host dir
+};
 struct ListingCache {
   std::mutex mutex;
   std::unordered_map<std::string, DirectoryListing> listings;  // key: type + host dir
+  FolderWatches watches;
 };
 ListingCache& Listings() {
   static ListingCache cache;
@@ -299,23 +318,176 @@ bool SameDirectoryState(const DirectoryListing& listing, const struct stat& info
          listing.modified.tv_sec == info.st_mtim.tv_sec && listing.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
+// Calls `take(name, type)` for each entry of host folder `dir` (of
+// `sizeBytes`), "." and ".." left out. The read asks for as many entries as
+// the folder holds at once: each call takes the folder's lock, and in a
+// folder other processes keep writing to, every call waits its turn behind
+// their creations. False when the folder cannot be read.
+template <class Take>
+bool ReadFolderEntries(const fs::path& dir, off_t sizeBytes, Take&& take) {
+  UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return false;
+  // A host entry read takes about twice its size in the folder.
+  constexpr size_t kMinBuffer = 32 * 1024, kMaxBuffer = 4 * 1024 * 1024;
+  const size_t size = std::clamp<size_t>(2 * static_cast<size_t>(std::max<off_t>(sizeBytes, 0)), kMinBuffer, kMaxBuffer);
+  std::vector<char> buffer(size);
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folder.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") take(name, entry->d_type);
+    }
+  }
+}
+
 // Reads the directory; `info` is its state taken before the read, so a
 // change during the read shows as a changed state next time.
 bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& info, DirectoryListing& listing) {
-  DIR* handle = ::opendir(dir.c_str());
-  if (!handle) return false;
   listing = DirectoryListing{};
   listing.modified = info.st_mtim;
   listing.inode = info.st_ino;
   listing.device = info.st_dev;
-  while (dirent* entry = ::readdir(handle)) {
-    std::string_view name = entry->d_name;
+  return ReadFolderEntries(dir, info.st_size, [&](std::string_view name, unsigned char kind) {
     if (IsCompanionName(name)) listing.withCompanion.emplace(name.substr(0, name.size() - 3));
-    if (!IsVisibleHostName(name, type)) continue;
+    if (!IsVisibleHostName(name, type)) return;
     listing.byUpperName.emplace(ListingKeyOfHostName(name), std::string(name));
+    struct stat status {};
+    const bool folder = kind == DT_DIR ||
+                        (kind != DT_REG && ::stat((dir / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode));
+    if (folder) listing.folders.emplace(name);
+  });
+}
+
+constexpr size_t kMaxWatchedFolders = 16;
+constexpr uint32_t kWatchedEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Drops the listings of a watched folder (every file system type's) and its watch.
+void ForgetWatchedFolder(ListingCache& cache, int watch) {
+  auto folder = cache.watches.folderOf.find(watch);
+  if (folder == cache.watches.folderOf.end()) return;
+  for (int t = 0; t < 3; ++t) cache.listings.erase(ListingKey(folder->second, static_cast<FileSystemType>(t)));
+  if (cache.watches.inotify.Valid()) ::inotify_rm_watch(cache.watches.inotify.Get(), watch);
+  cache.watches.folderOf.erase(folder);
+}
+
+void ForgetAllListings(ListingCache& cache) {
+  cache.listings.clear();
+  cache.watches = FolderWatches{};
+}
+
+// An entry made or removed in a watched folder, in each of its listings.
+void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inotify_event& event) {
+  const std::string name = event.name;
+  const bool added = event.mask & (IN_CREATE | IN_MOVED_TO);
+  for (int t = 0; t < 3; ++t) {
+    const auto type = static_cast<FileSystemType>(t);
+    auto it = cache.listings.find(ListingKey(folder, type));
+    if (it == cache.listings.end()) continue;
+    if (IsCompanionName(name)) {
+      const std::string object = name.substr(0, name.size() - 3);
+      if (added)
+        it->second.withCompanion.insert(object);
+      else
+        it->second.withCompanion.erase(object);
+    }
+    if (!IsVisibleHostName(name, type)) continue;
+    auto& names = it->second.byUpperName;
+    it->second.folders.erase(name);
+    if (added) {
+      names.insert_or_assign(ListingKeyOfHostName(name), name);
+      if (event.mask & IN_ISDIR) it->second.folders.insert(name);
+    } else if (auto entry = names.find(ListingKeyOfHostName(name)); entry != names.end() && entry->second == name) {
+      names.erase(entry);
+    }
   }
-  ::closedir(handle);
-  return true;
+}
+
+// Takes in every event waiting; a lost event (the queue overflowed) or a
+// folder gone or moved drops what can no longer be trusted.
+void TakeInWatchEvents(ListingCache& cache) {
+  FolderWatches& watches = cache.watches;
+  if (!watches.inotify.Valid()) return;
+  if (watches.owner != ::getpid()) {
+    // The parent's queue: its events are not ours to take.
+    for (auto& [watch, folder] : watches.folderOf)
+      for (int t = 0; t < 3; ++t) cache.listings.erase(ListingKey(folder, static_cast<FileSystemType>(t)));
+    watches = FolderWatches{};  // closes this process's copy only
+    return;
+  }
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(watches.inotify.Get(), buffer, sizeof buffer);
+    if (got <= 0) return;  // EAGAIN: nothing more waiting
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        ForgetAllListings(cache);
+        return;
+      }
+      auto folder = watches.folderOf.find(event->wd);
+      if (folder == watches.folderOf.end()) continue;
+      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
+        ForgetWatchedFolder(cache, event->wd);
+      else if (event->len > 0)
+        ApplyWatchEvent(cache, folder->second, *event);
+    }
+  }
+}
+
+// Whether `info` is still the folder that was listed: a watch follows its
+// folder when a folder above is renamed, and the path may name another one.
+bool SameFolder(const DirectoryListing& listing, const struct stat& info) {
+  return listing.inode == info.st_ino && listing.device == info.st_dev;
+}
+
+// A listing of `dir` kept current by a watch, read now if there is none;
+// null when the folder cannot be watched (then it is looked at instead).
+const DirectoryListing* WatchedListing(ListingCache& cache, const fs::path& dir, const struct stat& dirInfo,
+                                       FileSystemType type) {
+  TakeInWatchEvents(cache);
+  const std::string key = ListingKey(dir, type);
+  if (auto it = cache.listings.find(key); it != cache.listings.end() && it->second.watch >= 0) {
+    if (SameFolder(it->second, dirInfo)) return &it->second;
+    ForgetWatchedFolder(cache, it->second.watch);
+  }
+  FolderWatches& watches = cache.watches;
+  if (watches.unavailable) return nullptr;
+  if (!watches.inotify.Valid()) {
+    watches.inotify = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    watches.owner = ::getpid();
+    watches.unavailable = !watches.inotify.Valid();
+    if (watches.unavailable) return nullptr;
+  }
+  // Watched before it is read: a change made meanwhile is in both, and
+  // taking it in twice changes nothing.
+  const int watch = ::inotify_add_watch(watches.inotify.Get(), dir.c_str(), kWatchedEvents);
+  if (watch < 0) return nullptr;
+  if (!watches.folderOf.count(watch) && watches.folderOf.size() >= kMaxWatchedFolders) {
+    ::inotify_rm_watch(watches.inotify.Get(), watch);
+    return nullptr;
+  }
+  watches.folderOf[watch] = dir.string();
+  if (cache.listings.size() >= kMaxCachedListings) {
+    for (auto it = cache.listings.begin(); it != cache.listings.end();)
+      it = it->second.watch < 0 ? cache.listings.erase(it) : std::next(it);
+  }
+  DirectoryListing listing;
+  if (!ReadListing(dir, type, dirInfo, listing)) {
+    ForgetWatchedFolder(cache, watch);
+    return nullptr;
+  }
+  listing.watch = watch;
+  cache.listings.insert_or_assign(key, std::move(listing));
+  TakeInWatchEvents(cache);
+  auto it = cache.listings.find(key);
+  return it == cache.listings.end() ? nullptr : &it->second;
 }
 
 void NoteHostChange(const fs::path& hostObject, bool added) {
@@ -327,6 +499,8 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
     auto type = static_cast<FileSystemType>(t);
     auto it = cache.listings.find(ListingKey(dir, type));
     if (it == cache.listings.end()) continue;
+    // A watched listing hears of the change from its watch, with its kind.
+    if (it->second.watch >= 0) continue;
     struct stat info {};
     if (::stat(dir.c_str(), &info) != 0 || info.st_ino != it->second.inode) {
       cache.listings.erase(it);
@@ -368,7 +542,7 @@ void DropStaleListingsAbove(const fs::path& hostObject) {
       gone = ::stat(dir.c_str(), &info) != 0;
       statted = true;
     }
-    if (gone || !SameDirectoryState(it->second, info)) cache.listings.erase(it);
+    if (it->second.watch < 0 && (gone || !SameDirectoryState(it->second, info))) cache.listings.erase(it);
   }
 }
 }  // namespace
@@ -376,15 +550,38 @@ void DropStaleListingsAbove(const fs::path& hostObject) {
 void NoteHostEntryAdded(const fs::path& hostObject) { NoteHostChange(hostObject, true); }
 void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObject, false); }
 
+// Defined below, with the size from which a folder counts as large.
+static bool IsLargeFolder(const struct stat& info);
+
+bool ListWatchedFolderFiles(const fs::path& dir, const DriveConfig& drive, std::vector<std::string>& hostNames) {
+  hostNames.clear();
+  struct stat info {};
+  if (drive.remote || ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !IsLargeFolder(info)) return false;
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const DirectoryListing* listing = WatchedListing(cache, dir, info, drive.type);
+  if (!listing) return false;
+  hostNames.reserve(listing->byUpperName.size());
+  for (const auto& [upper, name] : listing->byUpperName)
+    if (!listing->folders.count(name)) hostNames.push_back(name);
+  return true;
+}
+
 // The kept listing of host directory `dir` in state `dirInfo`, read afresh
-// when it is missing or stale; none when the folder cannot be read. The
-// caller holds the cache's lock.
+// when it is missing or stale (a watched one is current once its events
+// are taken in, while it still lists the folder at that path); none when
+// the folder cannot be read. The caller holds the cache's lock.
 static const DirectoryListing* CurrentListing(ListingCache& cache, const fs::path& dir, const struct stat& dirInfo,
                                               FileSystemType type) {
   const std::string key = ListingKey(dir, type);
+  TakeInWatchEvents(cache);
   auto it = cache.listings.find(key);
-  if (it == cache.listings.end() || !SameDirectoryState(it->second, dirInfo)) {
-    if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+  if (it != cache.listings.end() && it->second.watch >= 0 && !SameFolder(it->second, dirInfo)) {
+    ForgetWatchedFolder(cache, it->second.watch);
+    it = cache.listings.end();
+  }
+  if (it == cache.listings.end() || (it->second.watch < 0 && !SameDirectoryState(it->second, dirInfo))) {
+    if (cache.listings.size() >= kMaxCachedListings) ForgetAllListings(cache);
     DirectoryListing listing;
     if (!ReadListing(dir, type, dirInfo, listing)) return nullptr;
     it = cache.listings.insert_or_assign(key, std::move(listing)).first;
@@ -428,9 +625,11 @@ static bool FindHostEntry(const fs::path& dir, const std::string& wanted, FileSy
 }
 
 // A folder this large is not listed again after each change another
-// process makes to it (an archive folder many stations write to): a name
+// process makes to it (an archive folder many stations write to): on a
+// local drive its listing is watched (FolderWatches); elsewhere a name
 // with few letters is looked for in each of its cases instead.
 constexpr off_t kLargeDirectoryBytes = 64 * 1024;
+static bool IsLargeFolder(const struct stat& info) { return info.st_size >= kLargeDirectoryBytes; }
 constexpr int kMaxProbedLetters = 4;
 
 // Every spelling of `name` in other cases of its ASCII letters; none when
@@ -467,7 +666,16 @@ static void DropListing(const fs::path& dir, FileSystemType type) {
 }
 
 // True when `name`, missing as given, is in `dir` under no other case either.
-static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std::string& name, FileSystemType type) {
+// `watchable`: on a local drive, where every change raises an event (a
+// network drive raises none for another station's).
+static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std::string& name, FileSystemType type,
+                      bool watchable) {
+  if (watchable && IsLargeFolder(dirInfo)) {
+    ListingCache& cache = Listings();
+    std::lock_guard lock(cache.mutex);
+    if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type))
+      return listing->byUpperName.count(UpperName(name)) == 0;
+  }
   if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type)) {
     if (std::optional<std::vector<std::string>> spellings = OtherCases(name)) {
       // A stale listing must not take in the caller's change as current.
@@ -482,19 +690,45 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
   return !FindListedEntry(dir, dirInfo, name, type, found);
 }
 
+// Whether `name` is missing from host folder `dir` as its watched listing
+// tells (false when it is not watched): then no look at the name is
+// needed, which in a shared folder waits for the lock that the other
+// writers' creations hold by turns.
+// `dirInfo` gets the folder's state when the answer is true.
+static bool KnownNewInWatchedFolder(const std::string& dir, const std::string& name, FileSystemType type,
+                                    struct stat& dirInfo) {
+  ListingCache& cache = Listings();
+  std::lock_guard lock(cache.mutex);
+  const std::string key = ListingKey(dir, type);
+  auto it = cache.listings.find(key);
+  if (it == cache.listings.end() || it->second.watch < 0) return false;
+  if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode) || !SameFolder(it->second, dirInfo)) return false;
+  TakeInWatchEvents(cache);
+  it = cache.listings.find(key);
+  return it != cache.listings.end() && it->second.byUpperName.count(UpperName(name)) == 0;
+}
+
 // Whether ASCII name `name` (its own host form) is in `dir` (in state
 // `dirInfo`) under no case at all. `companionLeft` turns false only when the
 // kept listing tells that no companion of the name is there either. A
-// folder that cannot be listed tells nothing, as in IsNewName.
+// folder that cannot be listed tells nothing, as in IsNewName. `watchable`
+// as there.
 static bool IsFreeName(const fs::path& dir, const struct stat& dirInfo, const std::string& name,
-                       FileSystemType type, bool& companionLeft) {
+                       FileSystemType type, bool watchable, bool& companionLeft) {
   companionLeft = true;
+  ListingCache& cache = Listings();
+  if (watchable && IsLargeFolder(dirInfo)) {
+    std::lock_guard lock(cache.mutex);
+    if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type)) {
+      companionLeft = listing->withCompanion.count(name) != 0;
+      return listing->byUpperName.count(UpperName(name)) == 0;
+    }
+  }
   if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type) && OtherCases(name)) {
     struct stat info {};
     if (::stat((dir / name).c_str(), &info) == 0) return false;
-    return IsNewName(dir, dirInfo, name, type);
+    return IsNewName(dir, dirInfo, name, type, false);
   }
-  ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
   const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
   if (!listing) return true;
@@ -529,6 +763,12 @@ static bool ResolveExactPath(std::vector<std::string>& components, FileSystemTyp
     joined += component;
   }
   struct stat info {};
+  const std::string folder = joined.substr(0, joined.rfind('/'));
+  if (KnownNewInWatchedFolder(folder, components.back(), type, info)) {
+    out.components = std::move(components);
+    out.host = fs::path(std::move(joined));
+    return true;
+  }
   if (::stat(joined.c_str(), &info) == 0) {
     fs::path host(std::move(joined));
     out.components = std::move(components);
@@ -544,7 +784,7 @@ static bool ResolveExactPath(std::vector<std::string>& components, FileSystemTyp
   // there in another case.
   const fs::path dir = host.parent_path();
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  if (!IsNewName(dir, info, components.back(), type)) return false;
+  if (!IsNewName(dir, info, components.back(), type, !out.driveConfig->remote)) return false;
   out.components = std::move(components);
   out.exists = false;
   out.isDirectory = false;
@@ -638,7 +878,8 @@ APIRET CheckNewName(const ResolvedPath& directory, std::string_view name, NewNam
   const fs::path dir = directory.IsRoot() ? directory.host.parent_path() : directory.host;
   struct stat dirInfo {};
   if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return ERROR_PATH_NOT_FOUND;
-  if (!IsFreeName(dir, dirInfo, given, type, out.companionLeft)) return ERROR_OPEN_FAILED;
+  if (!IsFreeName(dir, dirInfo, given, type, !directory.driveConfig->remote, out.companionLeft))
+    return ERROR_OPEN_FAILED;
   out.host = dir / given;
   return NO_ERROR;
 }

@@ -113,6 +113,14 @@ std::vector<std::string> SplitPathList(std::string_view list);
 void NoteHostEntryAdded(const std::filesystem::path& hostObject);
 void NoteHostEntryRemoved(const std::filesystem::path& hostObject);
 
+// The host names of the files (no folders) in host folder `dir` of
+// `drive`, from the listing kept current by a watch (read now if there is
+// none), when the folder is large and on a local drive: a folder that many
+// stations share is then read once per process, not once per search.
+// False (and nothing listed) otherwise: the caller reads the folder.
+bool ListWatchedFolderFiles(const std::filesystem::path& dir, const DriveConfig& drive,
+                            std::vector<std::string>& hostNames);
+
 // Forgets the current drive and directories (they are taken afresh from the
 // host working directory on next use), for a process that switched prefix.
 void ResetCurrentDirectories();

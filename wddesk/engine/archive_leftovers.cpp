@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "archive_listing.h"
 #include "archive_set_format.h"
 #include "archive_store.h"
 #include "dos/dos.h"
@@ -106,36 +108,23 @@ bool QueryListed(Listed& listed) {
   return true;
 }
 
-// One listing of the location's names (a shared folder may hold many
-// thousands of data files: only the few set files are looked at one by
-// one), sorted by kind.
+// The set files of the location's listing, sorted by kind, each looked at
+// now for its size and write time (a shared folder may hold many
+// thousands of data files: only the few set files are looked at).
 struct LocationFiles {
   std::vector<Listed> owners, controls, scripts;
-  std::vector<std::string> dataFiles;  // full paths
-  std::set<std::string> names;  // every name listed but the data files', in upper case
-
-  bool Has(std::string_view path) const {
-    return names.count(os2::dos::UpperName(path.substr(path.find_last_of('\\') + 1))) != 0;
-  }
 };
 
-LocationFiles ListSetFiles(std::string_view location) {
+LocationFiles SortSetFiles(const ArchiveListing& listing) {
   LocationFiles files;
-  std::vector<std::string> names;
-  os2::dos::ListFileNames(JoinPath(location, "*.*"), names);
-  for (const std::string& found : names) {
-    const std::string name = os2::dos::UpperName(found);
-    const std::string_view extension = std::string_view(name).substr(name.find_last_of('.') + 1);
-    if (extension == "DAT") {
-      files.dataFiles.push_back(JoinPath(location, found));
-      continue;
-    }
-    Listed listed{JoinPath(location, found)};
-    files.names.insert(name);
+  for (const std::string& name : listing.setFiles) {
+    const std::string upper = os2::dos::UpperName(name);
+    const std::string_view extension = std::string_view(upper).substr(upper.find_last_of('.') + 1);
     std::vector<Listed>* kind = extension == "$OW" ? &files.owners
                                 : extension == "CTL" ? &files.controls
                                 : extension == "CMD" ? &files.scripts
                                                      : nullptr;
+    Listed listed{JoinPath(listing.location, name)};
     if (kind && QueryListed(listed)) kind->push_back(std::move(listed));
   }
   return files;
@@ -196,14 +185,14 @@ void ClearOwnSets(const LocationFiles& files) {
 }
 
 // Placeholders and restore scripts no live writer can still be busy with.
-void ClearStalePlaceholders(const LocationFiles& files) {
+void ClearStalePlaceholders(const LocationFiles& files, const ArchiveListing& listing) {
   for (const Listed& control : files.controls) {
     if (control.entry.cbFile != 0 || !DayOld(control.entry)) continue;
-    if (files.Has(OwnerFilePath(control.path)) || files.Has(WorkingControlFilePath(control.path))) continue;
+    if (listing.Has(OwnerFilePath(control.path)) || listing.Has(WorkingControlFilePath(control.path))) continue;
     DeleteSetFiles(control.path, SetClaim::Take);
   }
   for (const Listed& script : files.scripts)
-    if (DayOld(script.entry) && !files.Has(ControlFileOf(script.path))) DosDelete(script.path);
+    if (DayOld(script.entry) && !listing.Has(ControlFileOf(script.path))) DosDelete(script.path);
 }
 
 // The data files the location's control files name, listed and read as
@@ -237,21 +226,45 @@ std::optional<std::set<std::string>> NamedDataFiles(std::string_view location) {
   return named;
 }
 
+// Whether other runs have been at work in the location since the
+// listing, as far as a look at the control files of the listing and of the
+// lowest numbers free then can tell (a set begun since takes one of
+// those): a set being written beside one, a listed one gone, or more new
+// ones than the one this run may have written.
+bool OthersAtWorkSince(const ArchiveListing& listing) {
+  int added = 0;
+  // The numbers free then first: where others at work are mostly seen.
+  const std::vector<std::string> controls = ControlFilesSince(listing);
+  for (const std::string& control : std::views::reverse(controls)) {
+    if (PathExists(WorkingControlFilePath(control))) return true;
+    const bool listed = listing.Has(control);
+    if (PathExists(control) != listed && (listed || ++added > 1)) return true;
+  }
+  return false;
+}
+
 // A data file is only ever made while its set's working file is there, so
 // with none there after the listing, every data file listed belongs to a
 // set whose control file is there now, or to none. (Not only to one whose
 // control file was listed: a listing of a folder that others change may
 // miss a placeholder made during it and still show a data file made after
 // it; that set may have been published since.)
-void ClearUnnamedDataFiles(const LocationFiles& files, std::string_view location) {
-  if (files.dataFiles.empty()) return;
-  const std::optional<std::set<std::string>> named = NamedDataFiles(location);
+// The data files are listed again here, not taken from the listing the
+// backup began with: one listed then might since have been deleted with
+// its set and its number taken again by a set the control file listing
+// misses. While other stations are at work, the clearing waits for a
+// quieter run: the location is not listed again under their feet.
+void ClearUnnamedDataFiles(const ArchiveListing& listing) {
+  std::vector<std::string> dataFiles;
+  if (os2::dos::ListFileNames(JoinPath(listing.location, "*.DAT"), dataFiles) != NO_ERROR) return;
+  const std::optional<std::set<std::string>> named = NamedDataFiles(listing.location);
   if (!named) return;
-  for (const std::string& data : files.dataFiles) {
-    if (named->count(os2::dos::UpperName(data.substr(data.find_last_of('\\') + 1)))) continue;
+  for (const std::string& data : dataFiles) {
+    if (named->count(os2::dos::UpperName(data))) continue;
+    const std::string path = JoinPath(listing.location, data);
     FILESTATUS3 clear{};
-    DosSetPathInfo(data, FIL_STANDARD, &clear, sizeof clear, 0);
-    DosDelete(data);
+    DosSetPathInfo(path, FIL_STANDARD, &clear, sizeof clear, 0);
+    DosDelete(path);
   }
 }
 
@@ -287,10 +300,20 @@ APIRET WriteSetOwner(std::string_view controlFile) {
 void ClearArchiveLeftovers(WorkplaceSettings& settings) {
   const std::string location = settings.ArchiveLocation().value_or("");
   if (location.empty()) return;
-  const LocationFiles files = ListSetFiles(location);
+  ArchiveListing listing;
+  ListArchiveLocation(location, listing);
+  ClearArchiveLeftovers(listing);
+}
+
+void ClearArchiveLeftovers(const ArchiveListing& listing) {
+  if (listing.location.empty()) return;
+  // Looked at before this run clears anything, which would look like
+  // another run's work.
+  const bool othersAtWork = listing.dataFiles.empty() || OthersAtWorkSince(listing);
+  const LocationFiles files = SortSetFiles(listing);
   ClearOwnSets(files);
-  ClearStalePlaceholders(files);
-  ClearUnnamedDataFiles(files, location);
+  ClearStalePlaceholders(files, listing);
+  if (!othersAtWork) ClearUnnamedDataFiles(listing);
 }
 
 }  // namespace wddesk

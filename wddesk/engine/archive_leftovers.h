@@ -19,7 +19,8 @@
 //  - data files that no control file names, only while no working file is
 //    there at all (no station may be filling one), checked after the data
 //    files were listed, with the control files there at that moment, so
-//    that a set begun or published meanwhile is not robbed.
+//    that a set begun or published meanwhile is not robbed. While a set
+//    is seen being written, this waits for a later run.
 // Another station's unfinished set is never touched: its own next backup
 // clears it.
 #pragma once
@@ -32,6 +33,7 @@
 namespace wddesk {
 
 class WorkplaceSettings;
+struct ArchiveListing;
 
 // Creates the owner file of the set of `controlFile` (only if new) naming
 // this station and process. 0 or the creation's error.
@@ -46,7 +48,10 @@ std::string ReadSetOwner(std::string_view ownerFile);
 // runs on it.
 bool OwnerIsGone(std::string_view owner);
 
-// Clears the leftovers listed above; errors are passed over.
+// Clears the leftovers listed above; errors are passed over. The first
+// form lists the location itself; the second takes the listing the backup
+// began with (archive_listing.h) and looks again only at set files.
 void ClearArchiveLeftovers(WorkplaceSettings& settings);
+void ClearArchiveLeftovers(const ArchiveListing& listing);
 
 }  // namespace wddesk

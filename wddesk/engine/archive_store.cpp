@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive_leftovers.h"
+#include "archive_listing.h"
 #include "archive_set_format.h"
 #include "directory_listing.h"
 #include "dos/atomic_file.h"
@@ -65,9 +66,8 @@ APIRET ClearAttributes(std::string_view path) {
 
 using Age = std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned, unsigned>;
 
-Age AgeOf(const FILEFINDBUF4& entry) {
-  return {entry.fdateLastWrite.year,  entry.fdateLastWrite.month,  entry.fdateLastWrite.day,
-          entry.ftimeLastWrite.hours, entry.ftimeLastWrite.minutes, entry.ftimeLastWrite.twosecs};
+Age AgeOf(const FDATE& date, const FTIME& time) {
+  return {date.year, date.month, date.day, time.hours, time.minutes, time.twosecs};
 }
 
 // Decimal value of a data file name without its extension, as atol reads it.
@@ -167,12 +167,16 @@ BOOL LoggingOn(const WorkplaceSettings& settings) {
 }
 
 APIRET ScanDataFiles(WorkplaceSettings& settings) {
+  ArchiveListing listing;
+  return ScanDataFiles(settings, listing);
+}
+
+APIRET ScanDataFiles(WorkplaceSettings& settings, ArchiveListing& listing) {
   // Names only: a shared location may hold many thousands of data files.
-  std::vector<std::string> names;
-  if (APIRET rc = os2::dos::ListFileNames(JoinPath(Location(settings), "*.DAT"), names)) return rc;
-  if (names.empty()) return ERROR_NO_MORE_FILES;
+  if (APIRET rc = ListArchiveLocation(Location(settings), listing)) return rc;
+  if (listing.dataFiles.empty()) return ERROR_NO_MORE_FILES;
   LONG highest = -1;
-  for (const std::string& name : names) highest = std::max(highest, DataFileNumberOf(name));
+  for (const std::string& name : listing.dataFiles) highest = std::max(highest, DataFileNumberOf(name));
   if (highest + 1 > settings.NextDataFileNumber()) settings.SetNextDataFileNumber(highest + 1);
   return NO_ERROR;
 }
@@ -306,24 +310,53 @@ BOOL IsFinishedSet(std::string_view controlFile, ULONG size) {
   return size > 0 && !PathExists(WorkingControlFilePath(controlFile));
 }
 
+namespace {
+
+// Finished sets met so far, and the oldest of them (the first met among
+// equally old ones).
+class SetCount {
+ public:
+  explicit SetCount(std::string& oldest) : oldest_(oldest) { oldest_.clear(); }
+
+  void Meet(const std::string& controlFile, ULONG size, const FDATE& date, const FTIME& time) {
+    if (!IsFinishedSet(controlFile, size)) return;
+    const Age age = AgeOf(date, time);
+    if (count_ == 0 || age < oldestAge_) {
+      oldestAge_ = age;
+      oldest_ = controlFile;
+    }
+    ++count_;
+  }
+  ULONG Count() const { return count_; }
+
+ private:
+  std::string& oldest_;
+  ULONG count_ = 0;
+  Age oldestAge_{};
+};
+
+}  // namespace
+
 ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest) {
-  oldest.clear();
+  SetCount count(oldest);
   const std::string location = Location(settings);
   DirectoryListing listing(JoinPath(location, "*.CTL"), kAnyFile);
-  ULONG count = 0;
-  Age oldestAge{};
   ListedEntry entry;
   while (listing.Next(entry)) {
-    const std::string controlFile = JoinPath(location, entry.name());
-    if (!IsFinishedSet(controlFile, entry.entry->cbFile)) continue;
-    const Age age = AgeOf(*entry.entry);
-    if (count == 0 || age < oldestAge) {
-      oldestAge = age;
-      oldest = controlFile;
-    }
-    ++count;
+    const FILEFINDBUF4& found = *entry.entry;
+    count.Meet(JoinPath(location, entry.name()), found.cbFile, found.fdateLastWrite, found.ftimeLastWrite);
   }
-  return count;
+  return count.Count();
+}
+
+ULONG CountArchiveSets(const std::vector<std::string>& controlFiles, std::string& oldest) {
+  SetCount count(oldest);
+  for (const std::string& controlFile : controlFiles) {
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo(controlFile, FIL_STANDARD, &status, sizeof status) != NO_ERROR) continue;
+    count.Meet(controlFile, status.cbFile, status.fdateLastWrite, status.ftimeLastWrite);
+  }
+  return count.Count();
 }
 
 APIRET ListArchiveSets(const WorkplaceSettings& settings, std::vector<ListedArchiveSet>& sets) {
@@ -337,7 +370,7 @@ APIRET ListArchiveSets(const WorkplaceSettings& settings, std::vector<ListedArch
     const std::string controlFile = JoinPath(location, entry.name());
     ListedArchiveSet listed{controlFile, found.fdateLastWrite, found.ftimeLastWrite,
                             IsFinishedSet(controlFile, found.cbFile)};
-    const Age age = AgeOf(found);
+    const Age age = AgeOf(found.fdateLastWrite, found.ftimeLastWrite);
     auto before = newestFirst.begin();
     while (before != newestFirst.end() && before->first > age) ++before;
     newestFirst.insert(before, {age, std::move(listed)});
@@ -406,21 +439,31 @@ APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view c
 }
 
 void PruneArchiveSets(WorkplaceSettings& settings, HAB hab) {
+  ArchiveListing listing;
+  ListArchiveLocation(Location(settings), listing);
+  PruneArchiveSets(settings, hab, listing);
+}
+
+void PruneArchiveSets(WorkplaceSettings& settings, HAB hab, const ArchiveListing& listing) {
   // A limit of 0 (a response file or switch that gave no number) would
   // delete the set the backup has just written along with all the others.
   const ULONG keep = std::max<ULONG>(settings.MaxGenerations(), 1);
   // First what killed runs left: a claim a dead run held would stop the
   // pruning at its set.
-  ClearArchiveLeftovers(settings);
+  ClearArchiveLeftovers(listing);
+  // The sets counted are those listed and those begun since under the
+  // lowest numbers free then (this backup's own among them); a set begun
+  // under another number is counted by a later run.
+  const std::vector<std::string> controlFiles = ControlFilesSince(listing);
   std::string oldest;
-  ULONG count = CountArchiveSets(settings, oldest);
+  ULONG count = CountArchiveSets(controlFiles, oldest);
   // Another station may be deleting and adding sets at the same time: a
   // set it deleted first is simply gone, one it adds is counted next time.
   // Only a set that cannot be deleted ends the pruning.
   for (ULONG rounds = count; count > keep && rounds > 0; --rounds) {
     ReportProgress(settings, hab, std::nullopt, kStrGenerationsExceeded);
     if (DeleteArchiveSet(settings, hab, oldest) != NO_ERROR && PathExists(oldest)) break;
-    count = CountArchiveSets(settings, oldest);
+    count = CountArchiveSets(controlFiles, oldest);
   }
 }
 

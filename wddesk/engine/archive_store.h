@@ -33,12 +33,15 @@
 namespace wddesk {
 
 class WorkplaceSettings;
+struct ArchiveListing;
 
 // Raises NextDataFileNumber to one more than the highest "*.DAT" number in
 // the location (the decimal value of the name without extension) when that
 // is higher. 0, or the listing's error (no data file at all is one, and
-// changes nothing).
+// changes nothing). The second form keeps the listing, for the backup's
+// later steps (PruneArchiveSets).
 APIRET ScanDataFiles(WorkplaceSettings& settings);
+APIRET ScanDataFiles(WorkplaceSettings& settings, ArchiveListing& listing);
 
 // Creates the next free data file (empty, closed) and returns its full
 // path and bare name. With a log file set, reports 237 for the file taken
@@ -94,7 +97,10 @@ APIRET CloseArchiveSet(WorkplaceSettings& settings);
 // empty and has no working file beside it: an unfinished set is never a
 // generation); `oldest` gets the full path of the oldest (the first met
 // among equally old ones), or is emptied when there is none.
+// The second form counts among the given control files only (full paths,
+// looked at one by one), without a listing of the location.
 ULONG CountArchiveSets(const WorkplaceSettings& settings, std::string& oldest);
+ULONG CountArchiveSets(const std::vector<std::string>& controlFiles, std::string& oldest);
 BOOL IsFinishedSet(std::string_view controlFile, ULONG controlFileSize);
 
 // One control file of the location, with its last-write time.
@@ -136,7 +142,10 @@ APIRET DeleteArchiveSet(WorkplaceSettings& settings, HAB hab, std::string_view c
 // than MaxGenerations finished sets exist (a limit of 0 counts as 1, so
 // the newest set always stays), reports 229 and deletes the oldest; stops
 // when the oldest cannot be deleted. Runs only after a set was written
-// whole.
+// whole. The first form lists the location; the second works from the
+// listing the backup began with (ScanDataFiles), so that a backup lists a
+// shared location once.
 void PruneArchiveSets(WorkplaceSettings& settings, HAB hab);
+void PruneArchiveSets(WorkplaceSettings& settings, HAB hab, const ArchiveListing& listing);
 
 }  // namespace wddesk

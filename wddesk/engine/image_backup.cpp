@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_listing.h"
 #include "archive_set_format.h"
 #include "archive_store.h"
 #include "copy_workers.h"
@@ -478,7 +479,8 @@ APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
   if (APIRET rc = CheckWorkplaceReadable(settings)) return EndBeforeSet(settings, rc);
 
   ForgetArchiveFolder();
-  ScanDataFiles(settings);
+  ArchiveListing listing;
+  ScanDataFiles(settings, listing);
   if (APIRET rc = OpenArchiveSet(settings)) return EndBeforeSet(settings, rc);
   if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);
   CopyWorkers workers;  // for the whole set: their threads start once
@@ -511,7 +513,7 @@ APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
     return rc;
   }
   ReportProgress(settings, hab, std::nullopt, kStrCompletedBackup);
-  PruneArchiveSets(settings, hab);
+  PruneArchiveSets(settings, hab, listing);
   settings.SetOperationAnchor(0);
   return NO_ERROR;
 }

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
 #include "dos/companion.h"
 #include "dos/dos.h"
+#include "dos/name_listing.h"
 #include "dos/paths.h"
 #include "test_prefix.h"
 
@@ -212,6 +214,73 @@ TEST_F(ListingCacheTest, LargeFolderChangedElsewhereStillFindsOtherCases) {
   CreateThroughLayer("C:\\Shared\\00000006.DAT");
   EXPECT_TRUE(ExistsAs("C:\\Shared\\00000006.dat", "00000006.DAT"));
   EXPECT_TRUE(ExistsAs("C:\\Shared\\00000005.DAT", "00000005.dat"));
+}
+
+// Once a large folder's listing is watched, every change made there
+// without the layer (by other processes: on the host here) shows at the
+// next lookup, in any case, with no new stamp on the folder to tell of it:
+// names made, removed, and renamed.
+TEST_F(ListingCacheTest, WatchedLargeFolderFollowsChangesMadeElsewhere) {
+  ASSERT_EQ(DosCreateDir("C:\\Shared"), NO_ERROR);
+  for (int i = 0; i < 3000; ++i) prefix.WriteHostFile("drives/C/Shared/" + std::to_string(10000000 + i) + ".DAT", "");
+  CreateThroughLayer("C:\\Shared\\00000001.DAT");  // the listing is watched now
+  const fs::path shared = prefix.DriveDir('C') / "Shared";
+  auto isNew = [](const char* path) {
+    ResolvedPath resolved;
+    return ResolvePath(path, resolved) == NO_ERROR && !resolved.exists;
+  };
+
+  prefix.WriteHostFile("drives/C/Shared/00000002.dat", "");
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\00000002.DAT", "00000002.dat"));
+  fs::rename(shared / "00000002.dat", shared / "00000003.dAt");
+  EXPECT_TRUE(isNew("C:\\Shared\\00000002.DAT"));
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\00000003.DAT", "00000003.dAt"));
+  fs::remove(shared / "00000003.dAt");
+  EXPECT_TRUE(isNew("C:\\Shared\\00000003.DAT"));
+  fs::remove(shared / "10000007.DAT");
+  prefix.WriteHostFile("drives/C/Shared/10000007.dat", "");
+  EXPECT_TRUE(ExistsAs("C:\\Shared\\10000007.DAT", "10000007.dat"));
+
+  // A names-only search takes the watched listing too: files only, as they are now.
+  fs::create_directory(shared / "00000009.DAT");
+  prefix.WriteHostFile("drives/C/Shared/00000008.DAT", "");
+  std::vector<std::string> names;
+  ASSERT_EQ(ListFileNames("C:\\Shared\\0000000?.DAT", names), NO_ERROR);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"00000001.DAT", "00000008.DAT"}));
+  ASSERT_EQ(ListFileNames("C:\\Shared\\*.*", names), NO_ERROR);
+  EXPECT_EQ(names.size(), 3000u + 2);
+
+  // And so does the check of a name for a new file: taken in another case,
+  // or free with a companion left behind.
+  ResolvedPath folder;
+  ASSERT_EQ(ResolvePath("C:\\Shared", folder), NO_ERROR);
+  NewName free;
+  EXPECT_EQ(CheckNewName(folder, "00000008.dat", free), ERROR_OPEN_FAILED);
+  prefix.WriteHostFile("drives/C/Shared/00000004.DAT:ea", "");
+  ASSERT_EQ(CheckNewName(folder, "00000004.DAT", free), NO_ERROR);
+  EXPECT_TRUE(free.companionLeft);
+  ASSERT_EQ(CheckNewName(folder, "00000005.DAT", free), NO_ERROR);
+  EXPECT_FALSE(free.companionLeft);
+}
+
+// A watch follows its folder when a folder above it is renamed: the path
+// then names another folder, and the listing must not answer for it.
+TEST_F(ListingCacheTest, WatchedListingDoesNotAnswerForAnotherFolderAtItsPath) {
+  ASSERT_EQ(DosCreateDir("C:\\Top"), NO_ERROR);
+  ASSERT_EQ(DosCreateDir("C:\\Top\\Shared"), NO_ERROR);
+  for (int i = 0; i < 3000; ++i)
+    prefix.WriteHostFile("drives/C/Top/Shared/" + std::to_string(10000000 + i) + ".DAT", "");
+  CreateThroughLayer("C:\\Top\\Shared\\00000001.DAT");  // the listing is watched now
+  const fs::path drive = prefix.DriveDir('C');
+  fs::rename(drive / "Top", drive / "Moved");
+  fs::create_directories(drive / "Top" / "Shared");
+  prefix.WriteHostFile("drives/C/Top/Shared/x.dat", "");
+
+  EXPECT_TRUE(ExistsAs("C:\\Top\\Shared\\X.DAT", "x.dat"));
+  ResolvedPath resolved;
+  ASSERT_EQ(ResolvePath("C:\\Top\\Shared\\10000001.DAT", resolved), NO_ERROR);
+  EXPECT_FALSE(resolved.exists);
 }
 
 // An entry of a resolved folder as the folder's listing has it: found in

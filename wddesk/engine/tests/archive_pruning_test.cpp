@@ -20,6 +20,7 @@
 
 #include "backup_test_support.h"
 #include "engine/archive_leftovers.h"
+#include "engine/archive_listing.h"
 #include "engine/archive_set_format.h"
 #include "engine/archive_store.h"
 #include "engine/progress.h"
@@ -122,6 +123,37 @@ TEST_F(ArchivePruningTest, SetsBeingWrittenAreNeitherCountedNorTouched) {
   EXPECT_EQ(ListNames(kArchive), (std::vector<std::string>{"00000003.DAT", "00000010.DAT", "R0000002.CMD",
                                                            "R0000002.CTL", "R0000003.$CT", "R0000003.$OW",
                                                            "R0000003.CMD", "R0000003.CTL", "R0000004.CTL"}));
+}
+
+// A backup prunes from the listing it began with: the sets it counts are
+// those listed and those begun since (its own among them), and it clears
+// data files no set names only when no other station was at work since.
+TEST_F(ArchivePruningTest, PruningFromTheBackupsOwnListing) {
+  struct Case {
+    const char* what;
+    std::vector<ULONG> setsSince;  // the backup's own first
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"alone", {2}, {"00000002.DAT", "00000012.DAT", "R0000001.CMD", "R0000001.CTL", "R0000002.CMD", "R0000002.CTL"}},
+      {"another station published a set meanwhile",
+       {2, 3},
+       {"00000009.DAT", "00000012.DAT", "00000013.DAT", "R0000002.CMD", "R0000002.CTL", "R0000003.CMD",
+        "R0000003.CTL"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(prefix.DriveDir('C') / "ARCHIVE");
+    test::MakeOs2Dir(kArchive);
+    MakeSet(0, {"00000001.DAT"}, 300);
+    MakeSet(1, {"00000002.DAT"}, 200);
+    WriteDataFile("00000009.DAT");  // named by no set
+    ArchiveListing listing;
+    ASSERT_EQ(ScanDataFiles(settings, listing), 0u);
+    for (ULONG number : c.setsSince) MakeSet(number, {"000000" + std::to_string(10 + number) + ".DAT"}, 0);
+
+    settings.SetMaxGenerations(2);
+    PruneArchiveSets(settings, 0, listing);
+    EXPECT_EQ(ListNames(kArchive), c.expected) << c.what;
+  }
 }
 
 TEST_F(ArchivePruningTest, NextBackupClearsWhatThisStationsKilledRunsLeft) {
