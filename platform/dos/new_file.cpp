@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include "companion.h"
 #include "errors.h"
@@ -33,6 +35,44 @@ APIRET NewFile::In(const ResolvedPath& directory) {
 
 NewFile::~NewFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  ReleaseRoom();
+}
+
+namespace {
+
+// The room held by files filled and not named yet, by drive folder: an
+// unnamed file is not below the folder, where the capacity check counts.
+struct HeldRoom {
+  std::mutex mutex;
+  std::map<fs::path, std::uint64_t> bytes;
+};
+
+HeldRoom& Held() {
+  static auto* held = new HeldRoom;  // left for files dropped during exit
+  return *held;
+}
+
+}  // namespace
+
+// The capacity check and the room it found, taken as one step.
+APIRET NewFile::ReserveRoom(std::uint64_t size) {
+  const DriveConfig& drive = *directory_.driveConfig;
+  if (drive.capacity == 0 || size == 0) return NO_ERROR;
+  HeldRoom& held = Held();
+  std::lock_guard lock(held.mutex);
+  std::uint64_t& bytes = held.bytes[drive.hostDir];
+  if (DriveUsedBytes(drive) + bytes + size > drive.capacity) return ERROR_DISK_FULL;
+  bytes += size;
+  reserved_ += size;
+  return NO_ERROR;
+}
+
+void NewFile::ReleaseRoom() {
+  if (reserved_ == 0) return;
+  HeldRoom& held = Held();
+  std::lock_guard lock(held.mutex);
+  held.bytes[directory_.driveConfig->hostDir] -= reserved_;
+  reserved_ = 0;
 }
 
 // Where the host has no unnamed files (some network mounts): an invisible
@@ -76,7 +116,7 @@ APIRET NewFile::CopyFrom(const ResolvedPath& from, Bytes& eas) {
   EaSet sourceEas;
   if (APIRET rc = ReadEas(from.host, sourceEas)) return rc;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (APIRET rc = CheckCapacity(*directory_.driveConfig, size)) return rc;
+  if (APIRET rc = ReserveRoom(size)) return rc;
   if (APIRET rc = Open(info.st_mode & 07777)) return rc;
   if (APIRET rc = CopyBytes(in.Get(), fd_.Get(), size)) return rc;
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
@@ -88,7 +128,7 @@ APIRET NewFile::CopyFrom(const ResolvedPath& from, Bytes& eas) {
 
 APIRET NewFile::Write(std::span<const std::byte> contents) {
   if (!directory_.driveConfig) return ERROR_INVALID_HANDLE;
-  if (APIRET rc = CheckCapacity(*directory_.driveConfig, contents.size())) return rc;
+  if (APIRET rc = ReserveRoom(contents.size())) return rc;
   if (APIRET rc = Open(0666)) return rc;
   while (!contents.empty()) {
     const ssize_t written = ::write(fd_.Get(), contents.data(), contents.size());
@@ -97,6 +137,13 @@ APIRET NewFile::Write(std::span<const std::byte> contents) {
     contents = contents.subspan(static_cast<size_t>(written));
   }
   return NO_ERROR;
+}
+
+void NewFile::SetAttributes(ULONG attributes) {
+  attributes_ = attributes;
+  bitsOnFile_ = false;
+  // A failure here is Publish's to report: it writes them again.
+  if (fd_.Valid()) WriteBitsBeforeName();
 }
 
 // The bits, set on the unnamed file where the host keeps them in its
@@ -137,6 +184,7 @@ APIRET NewFile::Publish(std::string_view name) {
   }
   NoteHostEntryAdded(target.host);
   published_ = true;
+  ReleaseRoom();  // the named file counts itself now
   StartWriteBack(std::move(fd_));
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();

@@ -16,8 +16,14 @@
 // and the drive's capacity is checked. The source's extended attributes
 // go with the copy, as DosCopy's do, and are also handed to the caller as a
 // FEA2LIST (a damaged store fails with ERROR_EA_FILE_CORRUPT, as in DosCopy).
+//
+// Different NewFiles may be filled and published on different threads at
+// once; on a drive of limited room the room a filled file takes counts from
+// its fill on, so that files filled side by side never pass the limit
+// together.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -52,10 +58,9 @@ class NewFile {
   // The contents given. Once per file, before Publish.
   APIRET Write(std::span<const std::byte> contents);
   // The attribute bits the file has once published (archive by default).
-  void SetAttributes(ULONG attributes) {
-    attributes_ = attributes;
-    bitsOnFile_ = false;
-  }
+  // Set on a filled file, they go on it at once where the host allows, so
+  // that a file filled on another thread leaves Publish only its name.
+  void SetAttributes(ULONG attributes);
 
   // Gives the filled file the name `name` in its directory, only if no
   // object of that name (in any case) is there: ERROR_OPEN_FAILED (110)
@@ -66,6 +71,8 @@ class NewFile {
 
  private:
   APIRET Open(mode_t mode);
+  APIRET ReserveRoom(std::uint64_t size);
+  void ReleaseRoom();
   APIRET WriteBitsBeforeName();
   APIRET WriteMetaOf(const NewName& target);
 
@@ -74,6 +81,7 @@ class NewFile {
   std::filesystem::path temporary_;  // the named stand-in where there are no unnamed files
   ULONG attributes_ = FILE_ARCHIVED;
   EaSet eas_;  // the copied source's, written with the bits at Publish
+  std::uint64_t reserved_ = 0;  // room this unnamed file holds on a drive of limited room
   bool bitsOnFile_ = false;  // the bits are in the unnamed file's word already
   bool published_ = false;
 };

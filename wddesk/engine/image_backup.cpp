@@ -1,6 +1,8 @@
 #include "image_backup.h"
 
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +11,7 @@
 #include "archive_listing.h"
 #include "archive_set_format.h"
 #include "archive_store.h"
+#include "copy_workers.h"
 #include "directory_listing.h"
 #include "dos/dos.h"
 #include "dos/new_file.h"
@@ -178,16 +181,44 @@ APIRET StoreProfileData(WorkplaceSettings& settings, std::string_view role, std:
   return rc;
 }
 
-// The data file of any other file: a copy, filled before it is given its
-// number and already read-only and archived when it appears; the file's
-// attributes come back in `eas`.
+// Fills the data file of a file: a copy, read-only and archived when it
+// appears under its number; the file's attributes come back in `eas`.
+APIRET FillFileData(os2::dos::NewFile& data, const os2::dos::ResolvedPath& source, os2::dos::Bytes& eas) {
+  if (APIRET rc = data.CopyFrom(source, eas)) return rc;
+  data.SetAttributes(kDataFileAttributes);
+  return NO_ERROR;
+}
+
+// The data file of any other file, filled before it is given its number.
 APIRET StoreFileData(WorkplaceSettings& settings, const os2::dos::ResolvedPath& source, std::string& dataPath,
                      std::string& dataName, os2::dos::Bytes& eas) {
   os2::dos::NewFile data;
   if (APIRET rc = NewDataFile(settings, data)) return rc;
-  if (APIRET rc = data.CopyFrom(source, eas)) return rc;
-  data.SetAttributes(kDataFileAttributes);
+  if (APIRET rc = FillFileData(data, source, eas)) return rc;
   return PublishDataFile(settings, data, dataPath, dataName);
+}
+
+// What a file leaves in the set once its data file is stored (`rc` 0) or
+// not: its record, its script lines and its EA data file.
+APIRET RecordFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
+                  ObjectHandles handles, APIRET rc, const std::string& dataPath, const std::string& dataName,
+                  const os2::dos::Bytes* eas) {
+  // A file whose attributes cannot be read is left out; the rest goes on.
+  if (rc == ERROR_EA_FILE_CORRUPT) {
+    ReportErrorOnLine(settings, rc, kPlaceFileEas);
+    return NO_ERROR;
+  }
+  if (rc != NO_ERROR) return rc;
+  const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
+  const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
+  if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) {
+    DiscardDataFile(dataPath);
+    return rc;
+  }
+  if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDriveLetter(), path, dataName, found.attrFile)))
+    return rc;
+  if (!HasAttributesToSave(settings, found.cbList)) return NO_ERROR;
+  return SaveItemExtendedAttributes(settings, path, kPlaceFileEas, eas);
 }
 
 // `folder` is the listed folder, resolved, or none when it did not resolve.
@@ -210,22 +241,87 @@ APIRET BackupOneFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, con
                 : os2::dos::ResolvePath(path, source);
     if (rc == NO_ERROR) rc = StoreFileData(settings, source, dataPath, dataName, *eas);
   }
-  // A file whose attributes cannot be read is left out; the rest goes on.
-  if (rc == ERROR_EA_FILE_CORRUPT) {
-    ReportErrorOnLine(settings, rc, kPlaceFileEas);
-    return NO_ERROR;
+  return RecordFile(settings, found, path, handles, rc, dataPath, dataName, eas ? &*eas : nullptr);
+}
+
+// Files filled at most ahead of the one taken: a bound on memory and on
+// what a failure has to wait for.
+constexpr size_t kMostFilesAhead = 64;
+
+// A listed file whose data file is being filled on a copy thread. The file
+// and its EAs stay where the thread was told, however the entry moves.
+struct FillingFile {
+  FILEFINDBUF4 found;
+  std::string path;
+  std::unique_ptr<os2::dos::NewFile> data;
+  std::unique_ptr<os2::dos::Bytes> eas;
+  std::future<APIRET> filled;
+};
+
+// The files of one listing whose data files are filled on copy threads,
+// while the backup's own thread takes them in listing order and does all
+// the rest (numbers, records, reports) as for a file copied in place.
+class FilesAhead {
+ public:
+  FilesAhead(WorkplaceSettings& settings, CopyWorkers& workers, ObjectHandles handles)
+      : settings_(settings), workers_(workers), handles_(handles) {}
+  // Nothing may still be filled once the listing is done with: a file not
+  // taken is dropped unnamed.
+  ~FilesAhead() {
+    for (FillingFile& file : files_) file.filled.wait();
   }
-  if (rc != NO_ERROR) return rc;
-  const ULONG handle = handles == ObjectHandles::With ? QueryObjectHandle(path) : 0;
-  const ULONG size = std::max(found.cbFile, found.cbFileAlloc);
-  if (APIRET rc = WriteControlFile(settings, FileRecord(found.attrFile, size, dataName, path, handle))) {
-    DiscardDataFile(dataPath);
-    return rc;
-  }
-  if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDriveLetter(), path, dataName, found.attrFile)))
-    return rc;
-  if (!HasAttributesToSave(settings, found.cbList)) return NO_ERROR;
-  return SaveItemExtendedAttributes(settings, path, kPlaceFileEas, eas ? &*eas : nullptr);
+  FilesAhead(const FilesAhead&) = delete;
+  FilesAhead& operator=(const FilesAhead&) = delete;
+
+  // Starts filling the data file of a listed file that needs no step of
+  // the backup's own before its copy; false leaves it to BackupOneFile.
+  bool Queue(const FILEFINDBUF4& found, const os2::dos::ResolvedPath* folder, const std::string& path);
+  // The results of the files queued, in order: 0, or the error that ends
+  // the backup.
+  APIRET TakeAll();
+  // The same for the first queued file, once as many as the bound are.
+  APIRET TakeFirstWhenFull() { return files_.size() < kMostFilesAhead ? NO_ERROR : TakeFirst(); }
+
+ private:
+  APIRET TakeFirst();
+
+  WorkplaceSettings& settings_;
+  CopyWorkers& workers_;
+  const ObjectHandles handles_;
+  std::deque<FillingFile> files_;
+};
+
+bool FilesAhead::Queue(const FILEFINDBUF4& found, const os2::dos::ResolvedPath* folder, const std::string& path) {
+  if (!folder || !IsRecordablePath(path)) return false;
+  os2::dos::ResolvedPath source;
+  if (os2::dos::ListedEntryOf(*folder, {found.achName, found.cchName}, source) != NO_ERROR) return false;
+  auto data = std::make_unique<os2::dos::NewFile>();
+  if (NewDataFile(settings_, *data) != NO_ERROR) return false;
+  // A drive of limited room is filled one file after the other, so that
+  // the file found not to fit is the same one as in a copy in place.
+  if (archiveFolder.resolved.driveConfig->capacity != 0) return false;
+  FillingFile& file = files_.emplace_back(
+      FillingFile{found, path, std::move(data), std::make_unique<os2::dos::Bytes>(), {}});
+  file.filled = workers_.Run([data = file.data.get(), eas = file.eas.get(), source = std::move(source)] {
+    return FillFileData(*data, source, *eas);
+  });
+  return true;
+}
+
+APIRET FilesAhead::TakeFirst() {
+  FillingFile file = std::move(files_.front());
+  files_.pop_front();
+  ReportFormatted(settings_, Anchor(settings_), kStrBackupFile, file.path.c_str());
+  APIRET rc = file.filled.get();
+  std::string dataPath, dataName;
+  if (rc == NO_ERROR) rc = PublishDataFile(settings_, *file.data, dataPath, dataName);
+  return RecordFile(settings_, file.found, file.path, handles_, rc, dataPath, dataName, file.eas.get());
+}
+
+APIRET FilesAhead::TakeAll() {
+  while (!files_.empty())
+    if (APIRET rc = TakeFirst()) return rc;
+  return NO_ERROR;
 }
 
 std::vector<std::string> SubdirectoriesOf(std::string_view path, APIRET& rc) {
@@ -303,7 +399,13 @@ void SetObjectHandleQuery(ObjectHandleQuery query) {
   objectHandleQuery = std::move(query);
 }
 
-APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, ObjectHandles handles) {
+namespace {
+
+APIRET BackupFilesWith(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view fileSpec,
+                       ObjectHandles handles, std::optional<std::string_view> role);
+
+APIRET BackupTreeWith(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view path,
+                      ObjectHandles handles) {
   ReportFormatted(settings, Anchor(settings), kStrBackupDir, std::string(path).c_str());
   if (!IsRecordablePath(path)) {
     ReportErrorOnLine(settings, ERROR_INVALID_NAME, kPlaceUnrecordableDirectory);
@@ -321,34 +423,52 @@ APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, O
   const std::vector<std::string> subdirectories = SubdirectoriesOf(path, rc);
   if (rc != NO_ERROR) return rc;
   for (const std::string& name : subdirectories)
-    if (APIRET walked = BackupDirectoryTree(settings, JoinPath(path, name), handles)) return walked;
-  return BackupFiles(settings, JoinPath(path, "*.*"), ObjectHandles::Without, std::nullopt);
+    if (APIRET walked = BackupTreeWith(workers, settings, JoinPath(path, name), handles)) return walked;
+  return BackupFilesWith(workers, settings, JoinPath(path, "*.*"), ObjectHandles::Without, std::nullopt);
 }
 
 // The files of one listing, their records gathered for the set.
-static APIRET BackupListedFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
-                                std::optional<std::string_view> role) {
+APIRET BackupListedFiles(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view fileSpec,
+                         ObjectHandles handles, std::optional<std::string_view> role) {
   DirectoryListing listing(fileSpec, kFilesOnly, FIL_QUERYEASIZE);
   const std::string_view directory = os2::dos::DirectoryPartOf(fileSpec);
   const std::optional<os2::dos::ResolvedPath> folder = role ? std::nullopt : ResolveListedFolder(directory);
+  FilesAhead ahead(settings, workers, handles);
   std::string path;
   ListedEntry entry;
   while (listing.Next(entry)) {
     path.assign(directory);
     path += entry.name();
+    if (APIRET rc = ahead.TakeFirstWhenFull()) return rc;
+    if (!role && ahead.Queue(*entry.entry, folder ? &*folder : nullptr, path)) continue;
+    if (APIRET rc = ahead.TakeAll()) return rc;
     if (APIRET rc = BackupOneFile(settings, *entry.entry, folder ? &*folder : nullptr, path, handles, role))
       return rc;
   }
+  if (APIRET rc = ahead.TakeAll()) return rc;
   return listing.Error();
 }
 
-APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
-                   std::optional<std::string_view> role) {
-  const APIRET rc = BackupListedFiles(settings, fileSpec, handles, role);
+APIRET BackupFilesWith(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view fileSpec,
+                       ObjectHandles handles, std::optional<std::string_view> role) {
+  const APIRET rc = BackupListedFiles(workers, settings, fileSpec, handles, role);
   // A folder's records reach the control file together: a backup killed
   // later leaves no data file of this folder unnamed.
   const APIRET flushed = FlushArchiveSet(settings);
   return rc != NO_ERROR ? rc : flushed;
+}
+
+}  // namespace
+
+APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, ObjectHandles handles) {
+  CopyWorkers workers;
+  return BackupTreeWith(workers, settings, path, handles);
+}
+
+APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
+                   std::optional<std::string_view> role) {
+  CopyWorkers workers;
+  return BackupFilesWith(workers, settings, fileSpec, handles, role);
 }
 
 APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
@@ -363,23 +483,24 @@ APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
   ScanDataFiles(settings, listing);
   if (APIRET rc = OpenArchiveSet(settings)) return EndBeforeSet(settings, rc);
   if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);
+  CopyWorkers workers;  // for the whole set: their threads start once
 
   if (StopRequested()) return AbandonSet(settings, NO_ERROR);
   if (IsSet(settings.DesktopDirectory()))
-    if (APIRET rc = BackupDirectoryTree(settings, *settings.DesktopDirectory(), ObjectHandles::With))
+    if (APIRET rc = BackupTreeWith(workers, settings, *settings.DesktopDirectory(), ObjectHandles::With))
       return AbandonSet(settings, rc);
 
   if (StopRequested()) return AbandonSet(settings, NO_ERROR);
   if (IsSet(settings.UserProfile()))
-    if (APIRET rc = BackupFiles(settings, *settings.UserProfile(), ObjectHandles::Without, "USER"))
+    if (APIRET rc = BackupFilesWith(workers, settings, *settings.UserProfile(), ObjectHandles::Without, "USER"))
       return AbandonSet(settings, rc);
   if (IsSet(settings.SystemProfile()))
-    if (APIRET rc = BackupFiles(settings, *settings.SystemProfile(), ObjectHandles::Without, "SYSTEM"))
+    if (APIRET rc = BackupFilesWith(workers, settings, *settings.SystemProfile(), ObjectHandles::Without, "SYSTEM"))
       return AbandonSet(settings, rc);
 
   for (const std::string& fileSpec : SplitNameList(settings.AdditionalFiles())) {
     if (StopRequested()) return AbandonSet(settings, NO_ERROR);
-    if (APIRET rc = BackupFiles(settings, fileSpec, ObjectHandles::Without, std::nullopt))
+    if (APIRET rc = BackupFilesWith(workers, settings, fileSpec, ObjectHandles::Without, std::nullopt))
       return AbandonSet(settings, rc);
   }
 

@@ -43,6 +43,11 @@
 //    took meanwhile costs no second copy. It holds the data only: the
 //    file's EAs are in the EA data file, read in the same pass as the data
 //    (the restore sets them from there), so no data file needs a companion.
+//  - The data files of a listing's files are filled on copy threads, a
+//    bounded number of files ahead; the backup's own thread takes them in
+//    listing order and gives each its number, records and reports as if it
+//    had copied it itself. On an archive drive of limited room each file is
+//    copied in turn, so the file reported as not fitting is the same.
 #pragma once
 
 #include <functional>

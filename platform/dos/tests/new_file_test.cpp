@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <atomic>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/companion.h"
@@ -184,6 +188,74 @@ TEST_F(NewFileTest, TheDrivesCapacityIsChecked) {
   const std::string text(64, 'x');
   EXPECT_EQ(file.Write(std::as_bytes(std::span(text.data(), text.size()))), ERROR_DISK_FULL);
   EXPECT_TRUE(StoreEntries().empty());
+}
+
+// Several writers filling files at once and naming them under the first
+// free number: every file appears whole under a number of its own.
+TEST_F(NewFileTest, FilesFilledAndNamedOnManyThreadsAtOnceEachGetANumberOfTheirOwn) {
+  constexpr int kThreads = 6, kFilesEach = 40;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &failures] {
+      for (int f = 0; f < kFilesEach; ++f) {
+        NewFile file;
+        const std::string text = "file " + std::to_string(t) + "." + std::to_string(f);
+        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+        if (file.In("C:\\STORE") != NO_ERROR || file.Write(bytes) != NO_ERROR) {
+          ++failures;
+          continue;
+        }
+        APIRET rc = ERROR_OPEN_FAILED;
+        for (int number = 1; rc == ERROR_OPEN_FAILED || rc == ERROR_FILE_EXISTS; ++number) {
+          char name[16];
+          std::snprintf(name, sizeof name, "%08d.DAT", number);
+          rc = file.Publish(name);
+        }
+        if (rc != NO_ERROR) ++failures;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  std::vector<std::string> contents;
+  for (const std::string& name : StoreEntries()) contents.push_back(prefix.ReadHostFile("drives/C/STORE/" + name));
+  ASSERT_EQ(contents.size(), static_cast<size_t>(kThreads * kFilesEach));
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(std::adjacent_find(contents.begin(), contents.end()), contents.end());  // none lost, none twice
+  EXPECT_EQ(StoreEntries().back(), "00000240.DAT");
+}
+
+// Files filled side by side and not named yet hold their room: together
+// they never pass the drive's limit.
+TEST_F(NewFileTest, FilesFilledAtOnceNeverPassTheDrivesCapacityTogether) {
+  const auto used = DriveUsedBytes(CurrentSystem()->drives.at('C'));
+  prefix.Configure([used](SystemConfig& config) { config.drives['C'].capacity = used + 10 * 100 + 50; });
+  constexpr int kThreads = 8, kFilesEach = 4;
+  const std::string text(100, 'x');
+  std::vector<std::unique_ptr<NewFile>> files(kThreads * kFilesEach);
+  std::atomic<int> filled{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int f = 0; f < kFilesEach; ++f) {
+        auto& file = files[t * kFilesEach + f];
+        file = std::make_unique<NewFile>();
+        ASSERT_EQ(file->In("C:\\STORE"), NO_ERROR);
+        const APIRET rc = file->Write(std::as_bytes(std::span(text.data(), text.size())));
+        if (rc == NO_ERROR)
+          ++filled;
+        else
+          EXPECT_EQ(rc, ERROR_DISK_FULL);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(filled.load(), 10);
+  // Room given back by a file dropped unnamed is free again.
+  files.clear();
+  NewFile again;
+  ASSERT_EQ(again.In("C:\\STORE"), NO_ERROR);
+  EXPECT_EQ(again.Write(std::as_bytes(std::span(text.data(), text.size()))), NO_ERROR);
 }
 
 TEST_F(NewFileTest, NameListingsGiveFilesOfAnyAttributesAndNoDirectories) {

@@ -200,6 +200,32 @@ TEST_F(ImageBackupTest, AdditionalFileInAMissingDirectoryAbortsTheBackup) {
   EXPECT_TRUE(WasReported(Reported(), "Program Error 3 occurred"));
 }
 
+// Files filled ahead of the one that fails: the backup reports up to the
+// failing file, as a copy of one file after the other does, and none of
+// the data files filled ahead is left behind.
+TEST_F(ImageBackupTest, AFileFailingAmongManyEndsTheBackupAtItsOwnReport) {
+  GiveEmptyDesktop();
+  MakeOs2Dir("C:\\DATA");
+  for (int i = 0; i < 150; ++i) WriteOs2File("C:\\DATA\\F" + std::to_string(100 + i), "file " + std::to_string(i));
+  HFILE held = 0;
+  ULONG action = 0;
+  ASSERT_EQ(DosOpen("C:\\DATA\\F140", &held, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYREADWRITE),
+            0u);
+  settings.AppendAdditionalFile("C:\\DATA\\*.*");
+
+  EXPECT_EQ(BackupImage(settings, 1), ERROR_SHARING_VIOLATION);
+  DosClose(held);
+
+  std::vector<std::string> fileReports;
+  for (const std::string& text : Reported())
+    if (text.starts_with("Backup file ") || text.starts_with("Program Error")) fileReports.push_back(text);
+  ASSERT_GE(fileReports.size(), 2u);
+  EXPECT_EQ(fileReports[fileReports.size() - 2], "Backup file C:\\DATA\\F140\n");
+  EXPECT_EQ(fileReports.back(), "Program Error 32 occurred\n");
+  EXPECT_TRUE(ArchiveFiles().empty());
+}
+
 TEST_F(ImageBackupTest, SpecificationMatchingNothingAddsNothing) {
   GiveEmptyDesktop();
   MakeOs2Dir("C:\\EMPTY");
