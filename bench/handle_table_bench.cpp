@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (statSeconds > 0 && firstSeconds > 0 && againSeconds > 0) {
-    std::printf("10,000 directories: stat %.2f ms, handles first time %.1f ms (ratio %.0f), again %.2f ms (ratio %.1f)\n",
+    std::printf("10,000 directories: stat %.2f ms, handles first time %.1f ms (ratio %.1f), again %.2f ms (ratio %.1f)\n",
                 statSeconds * 1e3, firstSeconds * 1e3, firstSeconds / statSeconds, againSeconds * 1e3,
                 againSeconds / statSeconds);
   }
