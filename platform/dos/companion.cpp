@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -89,13 +90,18 @@ bool ReadAttributeWord(const fs::path& hostObject, ULONG& attributes) {
   return true;
 }
 
+// The attribute bits as the host xattr holds them (little-endian).
+using AttributeWord = std::array<unsigned char, 4>;
+static AttributeWord AttributeWordOf(ULONG attributes) {
+  return {static_cast<unsigned char>(attributes), static_cast<unsigned char>(attributes >> 8),
+          static_cast<unsigned char>(attributes >> 16), static_cast<unsigned char>(attributes >> 24)};
+}
+
 // NO_ERROR, or ERROR_NOT_SUPPORTED when the host file system takes no word
 // (or there is no object to carry it: then only a companion can).
 static APIRET WriteAttributeWord(const fs::path& hostObject, ULONG attributes) {
-  const unsigned char word[4] = {static_cast<unsigned char>(attributes), static_cast<unsigned char>(attributes >> 8),
-                                 static_cast<unsigned char>(attributes >> 16),
-                                 static_cast<unsigned char>(attributes >> 24)};
-  if (::setxattr(hostObject.c_str(), kAttributeWord, word, sizeof word, 0) == 0) return NO_ERROR;
+  const AttributeWord word = AttributeWordOf(attributes);
+  if (::setxattr(hostObject.c_str(), kAttributeWord, word.data(), word.size(), 0) == 0) return NO_ERROR;
   return XattrsUnsupported(errno) || errno == ENOENT ? ERROR_NOT_SUPPORTED : LastHostError();
 }
 
@@ -203,10 +209,8 @@ APIRET WriteAttributes(const fs::path& hostObject, bool isDirectory, ULONG attri
 APIRET WriteUnnamedFileAttributes(int fd, ULONG attributes) {
   attributes &= ~FILE_DIRECTORY;
   if (attributes == DefaultAttributes(false)) return NO_ERROR;
-  const unsigned char word[4] = {static_cast<unsigned char>(attributes), static_cast<unsigned char>(attributes >> 8),
-                                 static_cast<unsigned char>(attributes >> 16),
-                                 static_cast<unsigned char>(attributes >> 24)};
-  if (::fsetxattr(fd, kAttributeWord, word, sizeof word, 0) == 0) return NO_ERROR;
+  const AttributeWord word = AttributeWordOf(attributes);
+  if (::fsetxattr(fd, kAttributeWord, word.data(), word.size(), 0) == 0) return NO_ERROR;
   return XattrsUnsupported(errno) ? ERROR_NOT_SUPPORTED : LastHostError();
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -298,6 +299,9 @@ struct FolderWatches {
   pid_t owner = 0;  // a forked child shares the queue: it makes its own
   std::unordered_map<int, std::string> folderOf;  // watch -> host dir
 };
+// Set once this process has watched a folder: until then no lookup needs
+// the cache's lock to ask whether its folder is watched.
+std::atomic<bool> anyFolderWatched{false};
 struct ListingCache {
   std::mutex mutex;
   std::unordered_map<std::string, DirectoryListing> listings;  // key: type + host dir
@@ -381,7 +385,6 @@ void ForgetAllListings(ListingCache& cache) {
   cache.watches = FolderWatches{};
 }
 
-// An entry made or removed in a watched folder, in each of its listings.
 // Keeps a listing's set of names with a companion in step with host entry
 // `name` made or removed.
 void NoteCompanion(DirectoryListing& listing, const std::string& name, bool added) {
@@ -393,6 +396,7 @@ void NoteCompanion(DirectoryListing& listing, const std::string& name, bool adde
     listing.withCompanion.erase(object);
 }
 
+// An entry made or removed in a watched folder, in each of its listings.
 void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inotify_event& event) {
   const std::string name = event.name;
   const bool added = event.mask & (IN_CREATE | IN_MOVED_TO);
@@ -479,6 +483,7 @@ const DirectoryListing* WatchedListing(ListingCache& cache, const fs::path& dir,
     return nullptr;
   }
   watches.folderOf[watch] = dir.string();
+  anyFolderWatched.store(true, std::memory_order_relaxed);
   if (cache.listings.size() >= kMaxCachedListings) {
     for (auto it = cache.listings.begin(); it != cache.listings.end();)
       it = it->second.watch < 0 ? cache.listings.erase(it) : std::next(it);
@@ -675,7 +680,7 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
     if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type))
       return listing->byUpperName.count(UpperName(name)) == 0;
   }
-  if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type)) {
+  if (IsLargeFolder(dirInfo) && ListingStale(dir, dirInfo, type)) {
     if (std::optional<std::vector<std::string>> spellings = OtherCases(name)) {
       // A stale listing must not take in the caller's change as current.
       DropListing(dir, type);
@@ -696,6 +701,7 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
 // `dirInfo` gets the folder's state when the answer is true.
 static bool KnownNewInWatchedFolder(const std::string& dir, const std::string& name, FileSystemType type,
                                     struct stat& dirInfo) {
+  if (!anyFolderWatched.load(std::memory_order_relaxed)) return false;
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
   const std::string key = ListingKey(dir, type);
@@ -723,7 +729,7 @@ static bool IsFreeName(const fs::path& dir, const struct stat& dirInfo, const st
       return listing->byUpperName.count(UpperName(name)) == 0;
     }
   }
-  if (dirInfo.st_size >= kLargeDirectoryBytes && ListingStale(dir, dirInfo, type) && OtherCases(name)) {
+  if (IsLargeFolder(dirInfo) && ListingStale(dir, dirInfo, type) && OtherCases(name)) {
     struct stat info {};
     if (::stat((dir / name).c_str(), &info) == 0) return false;
     return IsNewName(dir, dirInfo, name, type, false);
@@ -892,7 +898,7 @@ APIRET EntryOf(const ResolvedPath& directory, std::string_view name, ResolvedPat
   if (APIRET rc = CheckName(name, type)) return rc;
   struct stat dirInfo {};
   if (::stat(directory.host.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return ERROR_PATH_NOT_FOUND;
-  if (dirInfo.st_size >= kLargeDirectoryBytes) return ERROR_NOT_SUPPORTED;
+  if (IsLargeFolder(dirInfo)) return ERROR_NOT_SUPPORTED;
   out = directory;
   out.components.push_back(type == FileSystemType::FAT ? UpperName(given) : given);
   if (Os2Length(out.components) >= CCHMAXPATH) {
