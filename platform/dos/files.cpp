@@ -484,11 +484,14 @@ static APIRET FlushDrives() {
 
 APIRET DosResetBuffer(HFILE handle) {
   // 0xFFFF flushes every file the process has open, as on OS/2, and with
-  // them everything it wrote to the drives.
+  // them everything it wrote to the drives. The drives go first: each open
+  // file's own flush then finds its data written and only waits for the
+  // disk once more, instead of once with its data and again after it.
   if (handle == 0xFFFF) {
+    if (APIRET rc = FlushDrives()) return rc;
     for (const auto& file : Files().All())
       if (APIRET rc = Flush(*file)) return rc;
-    return FlushDrives();
+    return NO_ERROR;
   }
   auto file = Files().Find(handle);
   if (!file) return ERROR_INVALID_HANDLE;

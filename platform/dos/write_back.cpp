@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,12 @@ constexpr size_t kMostWaiting = 256;
 // batch that stays smaller waits at most kLongestWait.
 constexpr size_t kWakeAfter = 16;
 constexpr auto kLongestWait = std::chrono::milliseconds(10);
+// A disk with a cache of its own (most, and virtual disks above all) keeps
+// what it was sent there until it is told to flush, and the writer's final
+// flush then waits for all of it at once. Flushes along the way, one at a
+// time and on a thread of their own, let the disk empty its cache while the
+// writer still works: the final flush finds little left.
+constexpr off_t kFlushAfterBytes = 8 << 20;
 
 class WriteBackThread {
  public:
@@ -49,9 +57,39 @@ class WriteBackThread {
         lock.unlock();
         roomFreed_.notify_one();
         ::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        fd.Reset();
+        NoteWritten(std::move(fd));
         lock.lock();
       }
+    }
+  }
+
+  // Counts the bytes of `fd` and, once enough are on their way and no
+  // flush is at work, hands it to the flush thread.
+  void NoteWritten(UniqueFd fd) {
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) == 0) sinceFlush_ += info.st_size;
+    if (sinceFlush_ < kFlushAfterBytes) return;
+    std::lock_guard lock(flushMutex_);
+    if (flushing_.Valid()) return;
+    if (!flushStarted_) {
+      std::thread([this] { Flush(); }).detach();
+      flushStarted_ = true;
+    }
+    flushing_ = std::move(fd);
+    sinceFlush_ = 0;
+    flushAdded_.notify_one();
+  }
+
+  // The file's data, and with it what the disk holds in its cache.
+  void Flush() {
+    std::unique_lock lock(flushMutex_);
+    for (;;) {
+      flushAdded_.wait(lock, [this] { return flushing_.Valid(); });
+      const int fd = flushing_.Get();
+      lock.unlock();
+      ::fdatasync(fd);
+      lock.lock();
+      flushing_.Reset();
     }
   }
 
@@ -60,6 +98,11 @@ class WriteBackThread {
   std::condition_variable roomFreed_;
   std::deque<UniqueFd> waiting_;
   bool started_ = false;
+  off_t sinceFlush_ = 0;  // the write-back thread's own
+  std::mutex flushMutex_;
+  std::condition_variable flushAdded_;
+  UniqueFd flushing_;
+  bool flushStarted_ = false;
 };
 
 // Never destroyed: the detached thread uses it until the process ends.

@@ -57,6 +57,21 @@ TEST_F(WriteBackTest, PublishedFilesAreClosedByTheLayer) {
   EXPECT_LE(OpenDescriptors(), before + 1);  // the thread's own, at most
 }
 
+// Enough data for flushes along the way: the file a flush waits on is
+// closed too, once flushed, and keeps the contents it was given.
+TEST_F(WriteBackTest, FilesFlushedAlongTheWayAreClosedWhole) {
+  const std::string large(1 << 20, 'x');
+  prefix.WriteHostFile("drives/C/source.txt", large);
+  const int before = OpenDescriptors();
+  ASSERT_EQ(PublishCopies(24), NO_ERROR);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (OpenDescriptors() > before + 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LE(OpenDescriptors(), before + 1);
+  for (int i = 0; i < 24; ++i)
+    EXPECT_EQ(prefix.ReadHostFile("drives/C/STORE/" + std::to_string(i) + ".DAT"), large) << i;
+}
+
 TEST_F(WriteBackTest, ARestoredCopyCanBeOpenedExclusivelyAtOnce) {
   ASSERT_EQ(CopyFileAs("C:\\source.txt", "C:\\STORE\\COPY.TXT", FILE_ARCHIVED, {}), NO_ERROR);
   HFILE file = 0;
