@@ -231,42 +231,39 @@ APIRET WriteNewFileAttributes(const fs::path& hostObject, ULONG attributes) {
   return rc;
 }
 
-// The companion of an object just made, linked in whole from an unnamed
-// file: no reader sees it torn, and there is no temporary name to make and
-// rename. False when the host cannot (no O_TMPFILE, no /proc) or a
-// companion an earlier object of the name left behind is in the way; the
-// caller then writes it the usual way.
-static bool LinkNewCompanion(const fs::path& hostObject, const Bytes& bytes, APIRET& rc) {
-  const fs::path companion = CompanionOf(hostObject);
-  const fs::path dir = companion.parent_path();
+APIRET MakeUnnamedCompanion(const fs::path& dir, const ObjectMeta& meta, UniqueFd& out) {
+  out.Reset();
+  Bytes bytes;
+  if (APIRET rc = EncodeCompanion(meta.attributes & ~FILE_DIRECTORY, meta.eas, bytes)) return rc;
   UniqueFd fd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-  if (!fd.Valid()) return false;
+  if (!fd.Valid()) return NO_ERROR;  // the host has none: the companion is written by name
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd.Get(), bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      rc = n < 0 ? LastHostError() : ERROR_WRITE_FAULT;
-      return true;
-    }
+    if (n <= 0) return n < 0 ? LastHostError() : ERROR_WRITE_FAULT;
     written += static_cast<size_t>(n);
   }
-  const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, companion.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
-  NoteHostEntryAdded(companion);
-  rc = NO_ERROR;
+  out = std::move(fd);
+  return NO_ERROR;
+}
+
+bool LinkUnnamedCompanion(const UniqueFd& companion, const fs::path& hostObject) {
+  if (!companion.Valid()) return false;
+  const fs::path name = CompanionOf(hostObject);
+  const std::string self = "/proc/self/fd/" + std::to_string(companion.Get());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  NoteHostEntryAdded(name);
   return true;
 }
 
 APIRET WriteNewObjectMeta(const fs::path& hostObject, const ObjectMeta& meta) {
-  const ULONG attributes = meta.attributes & ~FILE_DIRECTORY;
-  if (meta.eas.empty()) return WriteNewFileAttributes(hostObject, attributes);
-  Bytes bytes;
-  if (APIRET rc = EncodeCompanion(attributes, meta.eas, bytes)) return rc;
+  if (meta.eas.empty()) return WriteNewFileAttributes(hostObject, meta.attributes & ~FILE_DIRECTORY);
   // The new object carries no attribute word yet: the companion's header
   // holds its bits.
-  APIRET rc = NO_ERROR;
-  if (LinkNewCompanion(hostObject, bytes, rc)) return rc;
+  UniqueFd companion;
+  if (APIRET rc = MakeUnnamedCompanion(hostObject.parent_path(), meta, companion)) return rc;
+  if (LinkUnnamedCompanion(companion, hostObject)) return NO_ERROR;
   return WriteMeta(hostObject, false, meta);
 }
 

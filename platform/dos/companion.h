@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "ealist.h"
+#include "host_files.h"
 #include "os2def.h"
 
 namespace os2::dos {
@@ -60,6 +61,16 @@ APIRET WriteMeta(const std::filesystem::path& hostObject, bool isDirectory, cons
 // yet): the bits and EAs in one host write where the host allows. The
 // caller notes the new entry in its folder afterwards.
 APIRET WriteNewObjectMeta(const std::filesystem::path& hostObject, const ObjectMeta& meta);
+// The two halves of WriteNewObjectMeta for a file that has EAs, for a
+// writer that fills a file on one thread and names it on another: the
+// companion written whole into an unnamed host file of folder `dir` (none
+// where the host has no unnamed files), and, once the object has its name,
+// the companion given its name beside it. No reader sees it torn, and there
+// is no temporary name to make and rename. The link is false when it could
+// not be made (no /proc, a companion an earlier object of the name left in
+// the way): the caller then writes the companion by name (WriteMeta).
+APIRET MakeUnnamedCompanion(const std::filesystem::path& dir, const ObjectMeta& meta, UniqueFd& out);
+bool LinkUnnamedCompanion(const UniqueFd& companion, const std::filesystem::path& hostObject);
 // Changes the bits only; the EAs stay.
 APIRET WriteAttributes(const std::filesystem::path& hostObject, bool isDirectory, ULONG attributes);
 // Keep companions in step with their objects.

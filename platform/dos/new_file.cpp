@@ -143,7 +143,10 @@ void NewFile::SetAttributes(ULONG attributes) {
   attributes_ = attributes;
   bitsOnFile_ = false;
   // A failure here is Publish's to report: it writes them again.
-  if (fd_.Valid()) WriteBitsBeforeName();
+  if (!fd_.Valid()) return;
+  WriteBitsBeforeName();
+  // With EAs the companion is written now too, on the filling thread.
+  if (!eas_.empty()) MakeUnnamedCompanion(directory_.host, ObjectMeta{attributes_, eas_}, companion_);
 }
 
 // The bits, set on the unnamed file where the host keeps them in its
@@ -160,7 +163,9 @@ APIRET NewFile::WriteBitsBeforeName() {
 // companion, its bits where they could not go on before the name, and no
 // companion an earlier file of the name left behind.
 APIRET NewFile::WriteMetaOf(const NewName& target) {
-  if (!eas_.empty()) return WriteNewObjectMeta(target.host, ObjectMeta{attributes_, eas_});
+  if (!eas_.empty())
+    return LinkUnnamedCompanion(companion_, target.host) ? NO_ERROR
+                                                          : WriteNewObjectMeta(target.host, ObjectMeta{attributes_, eas_});
   if (!bitsOnFile_) return WriteNewFileAttributes(target.host, attributes_);
   return target.companionLeft ? RemoveLeftCompanion(target.host) : NO_ERROR;
 }

@@ -81,6 +81,7 @@ class NewFile {
   std::filesystem::path temporary_;  // the named stand-in where there are no unnamed files
   ULONG attributes_ = FILE_ARCHIVED;
   EaSet eas_;  // the copied source's, written with the bits at Publish
+  UniqueFd companion_;  // their companion, made with the bits, linked at Publish
   std::uint64_t reserved_ = 0;  // room this unnamed file holds on a drive of limited room
   bool bitsOnFile_ = false;  // the bits are in the unnamed file's word already
   bool published_ = false;

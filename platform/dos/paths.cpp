@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -430,8 +431,11 @@ void TakeInWatchEvents(ListingCache& cache) {
     return;
   }
   alignas(inotify_event) char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(watches.inotify.Get(), buffer, sizeof buffer);
+  // A read that left room for one more event of the longest name took all
+  // there was: no second read is needed to hear that nothing is left.
+  constexpr ssize_t kRoomForAnyEvent = sizeof(inotify_event) + NAME_MAX + 1;
+  for (ssize_t got = sizeof buffer; got > static_cast<ssize_t>(sizeof buffer) - kRoomForAnyEvent;) {
+    got = ::read(watches.inotify.Get(), buffer, sizeof buffer);
     if (got <= 0) return;  // EAGAIN: nothing more waiting
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
