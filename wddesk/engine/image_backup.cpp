@@ -113,12 +113,27 @@ bool HasAttributesToSave(const WorkplaceSettings& settings, ULONG listSize) {
   return listSize > kEmptyEaListSize || LoggingOn(settings);
 }
 
+// The data file of an item's attribute list, filled before it is given its
+// number.
+APIRET FillEaDataFile(os2::dos::NewFile& data, const os2::dos::Bytes& eas) {
+  if (APIRET rc = data.Write(eas)) return rc;
+  data.SetAttributes(kDataFileAttributes);
+  return NO_ERROR;
+}
+
+// An EA data file filled on a copy thread beside its file's data file;
+// `filled` stays ERROR_NOT_READY when the list turned out empty.
+struct FilledEaData {
+  os2::dos::NewFile file;
+  APIRET filled = ERROR_NOT_READY;
+};
+
 // Saves the whole attribute list of `path` (`known`, or read now) into a
-// data file of its own and records it. A path without attributes needs no
-// data file; with logging on one is still taken and given back, as the log
-// tells.
+// data file of its own (the one `ahead` filled, if it did) and records it.
+// A path without attributes needs no data file; with logging on one is
+// still taken and given back, as the log tells.
 APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view path, int place,
-                                  const os2::dos::Bytes* known = nullptr) {
+                                  const os2::dos::Bytes* known = nullptr, FilledEaData* ahead = nullptr) {
   os2::dos::Bytes read;
   if (!known) {
     if (APIRET rc = os2::dos::QueryAllEas(path, read)) {
@@ -134,14 +149,21 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     ReleaseDataFile(settings, dataPath, dataName);
     return NO_ERROR;
   }
-  os2::dos::NewFile data;
-  if (APIRET rc = NewDataFile(settings, data)) return rc;
-  if (APIRET rc = data.Write(*known)) {
-    ReportErrorOnLine(settings, rc, place);
-    return rc;
+  os2::dos::NewFile own;
+  os2::dos::NewFile* data = &own;
+  APIRET filled = NO_ERROR;
+  if (ahead && ahead->filled != ERROR_NOT_READY) {
+    data = &ahead->file;
+    filled = ahead->filled;
+  } else {
+    if (APIRET rc = NewDataFile(settings, own)) return rc;
+    filled = FillEaDataFile(own, *known);
   }
-  data.SetAttributes(kDataFileAttributes);
-  if (APIRET rc = PublishDataFile(settings, data, dataPath, dataName)) return rc;
+  if (filled != NO_ERROR) {
+    ReportErrorOnLine(settings, filled, place);
+    return filled;
+  }
+  if (APIRET rc = PublishDataFile(settings, *data, dataPath, dataName)) return rc;
   const ULONG size = static_cast<ULONG>(known->size());
   if (APIRET rc = WriteControlFile(settings, EaRecord(size, dataName, path))) {
     DiscardDataFile(dataPath);
@@ -202,7 +224,7 @@ APIRET StoreFileData(WorkplaceSettings& settings, const os2::dos::ResolvedPath& 
 // not: its record, its script lines and its EA data file.
 APIRET RecordFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::string_view path,
                   ObjectHandles handles, APIRET rc, const std::string& dataPath, const std::string& dataName,
-                  const os2::dos::Bytes* eas) {
+                  const os2::dos::Bytes* eas, FilledEaData* eaData = nullptr) {
   // A file whose attributes cannot be read is left out; the rest goes on.
   if (rc == ERROR_EA_FILE_CORRUPT) {
     ReportErrorOnLine(settings, rc, kPlaceFileEas);
@@ -218,7 +240,7 @@ APIRET RecordFile(WorkplaceSettings& settings, const FILEFINDBUF4& found, std::s
   if (APIRET rc = WriteRestoreScript(settings, ScriptFileLines(BootDriveLetter(), path, dataName, found.attrFile)))
     return rc;
   if (!HasAttributesToSave(settings, found.cbList)) return NO_ERROR;
-  return SaveItemExtendedAttributes(settings, path, kPlaceFileEas, eas);
+  return SaveItemExtendedAttributes(settings, path, kPlaceFileEas, eas, eaData);
 }
 
 // `folder` is the listed folder, resolved, or none when it did not resolve.
@@ -255,6 +277,7 @@ struct FillingFile {
   std::string path;
   std::unique_ptr<os2::dos::NewFile> data;
   std::unique_ptr<os2::dos::Bytes> eas;
+  std::unique_ptr<FilledEaData> eaData;  // none when the listing showed no EAs
   std::future<APIRET> filled;
 };
 
@@ -300,11 +323,19 @@ bool FilesAhead::Queue(const FILEFINDBUF4& found, const os2::dos::ResolvedPath* 
   // A drive of limited room is filled one file after the other, so that
   // the file found not to fit is the same one as in a copy in place.
   if (archiveFolder.resolved.driveConfig->capacity != 0) return false;
+  std::unique_ptr<FilledEaData> eaData;
+  if (found.cbList > kEmptyEaListSize) {
+    eaData = std::make_unique<FilledEaData>();
+    if (NewDataFile(settings_, eaData->file) != NO_ERROR) eaData.reset();
+  }
   FillingFile& file = files_.emplace_back(
-      FillingFile{found, path, std::move(data), std::make_unique<os2::dos::Bytes>(), {}});
-  file.filled = workers_.Run([data = file.data.get(), eas = file.eas.get(), source = std::move(source)] {
-    return FillFileData(*data, source, *eas);
-  });
+      FillingFile{found, path, std::move(data), std::make_unique<os2::dos::Bytes>(), std::move(eaData), {}});
+  file.filled = workers_.Run(
+      [data = file.data.get(), eas = file.eas.get(), eaData = file.eaData.get(), source = std::move(source)] {
+        if (APIRET rc = FillFileData(*data, source, *eas)) return rc;
+        if (eaData && eas->size() > kEmptyEaListSize) eaData->filled = FillEaDataFile(eaData->file, *eas);
+        return NO_ERROR;
+      });
   return true;
 }
 
@@ -315,7 +346,8 @@ APIRET FilesAhead::TakeFirst() {
   APIRET rc = file.filled.get();
   std::string dataPath, dataName;
   if (rc == NO_ERROR) rc = PublishDataFile(settings_, *file.data, dataPath, dataName);
-  return RecordFile(settings_, file.found, file.path, handles_, rc, dataPath, dataName, file.eas.get());
+  return RecordFile(settings_, file.found, file.path, handles_, rc, dataPath, dataName, file.eas.get(),
+                    file.eaData.get());
 }
 
 APIRET FilesAhead::TakeAll() {
