@@ -15,7 +15,9 @@
 //   (1) is the process's reusable one; an open handle passed in is reused.
 //   A failing DosFindFirst leaves the handle passed in as it was.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -127,9 +129,10 @@ struct HostName {
   unsigned char kind = DT_UNKNOWN;
 };
 
-static void ReadHostNames(const fs::path& dir, std::vector<HostName>& names,
+// `dirFd` is the folder open, or -1: then it is opened by name.
+static void ReadHostNames(const fs::path& dir, int dirFd, std::vector<HostName>& names,
                           std::set<std::string>& withCompanion) {
-  DIR* handle = ::opendir(dir.c_str());
+  DIR* handle = dirFd >= 0 ? ::fdopendir(::dup(dirFd)) : ::opendir(dir.c_str());
   if (!handle) return;
   while (dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
@@ -149,11 +152,15 @@ static bool KindMayMatch(unsigned char kind, const AttributeFilter& filter) {
   return true;
 }
 
-static bool MakeEntry(const fs::path& dir, const std::string& hostName, const std::string& name,
+// `dirFd` is the folder `dir` open, or -1: a look by name within it walks
+// no path.
+static bool MakeEntry(const fs::path& dir, int dirFd, const std::string& hostName, const std::string& name,
                       bool hasCompanion, FoundEntry& entry) {
   entry.name = name;
   entry.host = dir / hostName;
-  if (::stat(entry.host.c_str(), &entry.info) != 0) return false;
+  if (dirFd >= 0 ? ::fstatat(dirFd, hostName.c_str(), &entry.info, 0) != 0
+                 : ::stat(entry.host.c_str(), &entry.info) != 0)
+    return false;
   const bool directory = S_ISDIR(entry.info.st_mode);
   entry.hasCompanion = hasCompanion;
   ULONG attributes = DefaultAttributes(directory);
@@ -185,7 +192,8 @@ static std::vector<FoundEntry> ListMatches(const ResolvedPath& spec, ULONG mask)
   const std::string pattern = spec.Name();
   std::vector<HostName> names;
   std::set<std::string> withCompanion;
-  ReadHostNames(dir, names, withCompanion);
+  const UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ReadHostNames(dir, dirFd.Get(), names, withCompanion);
 
   std::vector<FoundEntry> found;
   for (const auto& [hostName, kind] : names) {
@@ -194,7 +202,7 @@ static std::vector<FoundEntry> ListMatches(const ResolvedPath& spec, ULONG mask)
     const std::string name = Os2FormOfHostName(hostName).value_or(hostName);
     if (!MatchWildcard(pattern, name)) continue;
     FoundEntry entry;
-    if (!MakeEntry(dir, hostName, name, withCompanion.count(hostName) != 0, entry)) continue;
+    if (!MakeEntry(dir, dirFd.Get(), hostName, name, withCompanion.count(hostName) != 0, entry)) continue;
     if (!filter.Accepts(entry.attributes)) continue;
     entry.sortKey = UpperName(entry.name);
     found.push_back(std::move(entry));
@@ -303,7 +311,7 @@ APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names)
   }
   std::vector<HostName> entries;
   std::set<std::string> withCompanion;
-  ReadHostNames(dir, entries, withCompanion);
+  ReadHostNames(dir, -1, entries, withCompanion);
   for (HostName& entry : entries) {
     if (!IsVisibleHostName(entry.name, spec.driveConfig->type)) continue;
     std::optional<std::string> name = Os2FormOfHostName(entry.name);
