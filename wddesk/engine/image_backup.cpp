@@ -13,6 +13,7 @@
 #include "archive_store.h"
 #include "copy_workers.h"
 #include "directory_listing.h"
+#include "listing_ahead.h"
 #include "dos/dos.h"
 #include "dos/new_file.h"
 #include "dos/pathinfo.h"
@@ -433,11 +434,20 @@ void SetObjectHandleQuery(ObjectHandleQuery query) {
 
 namespace {
 
-APIRET BackupFilesWith(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view fileSpec,
-                       ObjectHandles handles, std::optional<std::string_view> role);
+// What the walk of one backup shares: the copy threads, and the file
+// listing read ahead on one of them.
+struct BackupWalk {
+  CopyWorkers workers;
+  ListingAhead nextFiles{workers, kFilesOnly, FIL_QUERYEASIZE};  // last: it ends before the threads
+};
 
-APIRET BackupTreeWith(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view path,
-                      ObjectHandles handles) {
+APIRET BackupFilesWith(BackupWalk& walk, WorkplaceSettings& settings, std::string_view fileSpec,
+                       ObjectHandles handles, std::optional<std::string_view> role, std::string next = {});
+
+// `next` is the file specification whose listing the walk most likely
+// wants after this tree's (none when not known).
+APIRET BackupTreeWith(BackupWalk& walk, WorkplaceSettings& settings, std::string_view path, ObjectHandles handles,
+                      std::string next = {}) {
   ReportFormatted(settings, Anchor(settings), kStrBackupDir, std::string(path).c_str());
   if (!IsRecordablePath(path)) {
     ReportErrorOnLine(settings, ERROR_INVALID_NAME, kPlaceUnrecordableDirectory);
@@ -454,18 +464,28 @@ APIRET BackupTreeWith(CopyWorkers& workers, WorkplaceSettings& settings, std::st
   APIRET rc = NO_ERROR;
   const std::vector<std::string> subdirectories = SubdirectoriesOf(path, rc);
   if (rc != NO_ERROR) return rc;
-  for (const std::string& name : subdirectories)
-    if (APIRET walked = BackupTreeWith(workers, settings, JoinPath(path, name), handles)) return walked;
-  return BackupFilesWith(workers, settings, JoinPath(path, "*.*"), ObjectHandles::Without, std::nullopt);
+  const std::string ownFiles = JoinPath(path, "*.*");
+  for (size_t i = 0; i < subdirectories.size(); ++i) {
+    // After a folder without subfolders of its own come the files of its
+    // next sibling, or, after the last one, this folder's own.
+    std::string then =
+        i + 1 < subdirectories.size() ? JoinPath(JoinPath(path, subdirectories[i + 1]), "*.*") : ownFiles;
+    if (APIRET walked = BackupTreeWith(walk, settings, JoinPath(path, subdirectories[i]), handles, std::move(then)))
+      return walked;
+  }
+  return BackupFilesWith(walk, settings, ownFiles, ObjectHandles::Without, std::nullopt, std::move(next));
 }
 
-// The files of one listing, their records gathered for the set.
-APIRET BackupListedFiles(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view fileSpec,
-                         ObjectHandles handles, std::optional<std::string_view> role) {
-  DirectoryListing listing(fileSpec, kFilesOnly, FIL_QUERYEASIZE);
+// The files of one listing, their records gathered for the set; the
+// listing of `next` is read meanwhile.
+APIRET BackupListedFiles(BackupWalk& walk, WorkplaceSettings& settings, std::string_view fileSpec,
+                         ObjectHandles handles, std::optional<std::string_view> role, std::string next) {
+  const std::unique_ptr<DirectoryListing> files = walk.nextFiles.Take(fileSpec);
+  DirectoryListing& listing = *files;
+  if (!next.empty()) walk.nextFiles.Start(std::move(next));
   const std::string_view directory = os2::dos::DirectoryPartOf(fileSpec);
   const std::optional<os2::dos::ResolvedPath> folder = role ? std::nullopt : ResolveListedFolder(directory);
-  FilesAhead ahead(settings, workers, handles);
+  FilesAhead ahead(settings, walk.workers, handles);
   std::string path;
   ListedEntry entry;
   while (listing.Next(entry)) {
@@ -481,9 +501,9 @@ APIRET BackupListedFiles(CopyWorkers& workers, WorkplaceSettings& settings, std:
   return listing.Error();
 }
 
-APIRET BackupFilesWith(CopyWorkers& workers, WorkplaceSettings& settings, std::string_view fileSpec,
-                       ObjectHandles handles, std::optional<std::string_view> role) {
-  const APIRET rc = BackupListedFiles(workers, settings, fileSpec, handles, role);
+APIRET BackupFilesWith(BackupWalk& walk, WorkplaceSettings& settings, std::string_view fileSpec,
+                       ObjectHandles handles, std::optional<std::string_view> role, std::string next) {
+  const APIRET rc = BackupListedFiles(walk, settings, fileSpec, handles, role, std::move(next));
   // A folder's records reach the control file together: a backup killed
   // later leaves no data file of this folder unnamed.
   const APIRET flushed = FlushArchiveSet(settings);
@@ -493,14 +513,14 @@ APIRET BackupFilesWith(CopyWorkers& workers, WorkplaceSettings& settings, std::s
 }  // namespace
 
 APIRET BackupDirectoryTree(WorkplaceSettings& settings, std::string_view path, ObjectHandles handles) {
-  CopyWorkers workers;
-  return BackupTreeWith(workers, settings, path, handles);
+  BackupWalk walk;
+  return BackupTreeWith(walk, settings, path, handles);
 }
 
 APIRET BackupFiles(WorkplaceSettings& settings, std::string_view fileSpec, ObjectHandles handles,
                    std::optional<std::string_view> role) {
-  CopyWorkers workers;
-  return BackupFilesWith(workers, settings, fileSpec, handles, role);
+  BackupWalk walk;
+  return BackupFilesWith(walk, settings, fileSpec, handles, role);
 }
 
 APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
@@ -515,24 +535,24 @@ APIRET BackupImage(WorkplaceSettings& settings, HAB hab) {
   ScanDataFiles(settings, listing);
   if (APIRET rc = OpenArchiveSet(settings)) return EndBeforeSet(settings, rc);
   if (APIRET rc = WriteHeader(settings)) return AbandonSet(settings, rc);
-  CopyWorkers workers;  // for the whole set: their threads start once
+  BackupWalk walk;  // for the whole set: its threads start once
 
   if (StopRequested()) return AbandonSet(settings, NO_ERROR);
   if (IsSet(settings.DesktopDirectory()))
-    if (APIRET rc = BackupTreeWith(workers, settings, *settings.DesktopDirectory(), ObjectHandles::With))
+    if (APIRET rc = BackupTreeWith(walk, settings, *settings.DesktopDirectory(), ObjectHandles::With))
       return AbandonSet(settings, rc);
 
   if (StopRequested()) return AbandonSet(settings, NO_ERROR);
   if (IsSet(settings.UserProfile()))
-    if (APIRET rc = BackupFilesWith(workers, settings, *settings.UserProfile(), ObjectHandles::Without, "USER"))
+    if (APIRET rc = BackupFilesWith(walk, settings, *settings.UserProfile(), ObjectHandles::Without, "USER"))
       return AbandonSet(settings, rc);
   if (IsSet(settings.SystemProfile()))
-    if (APIRET rc = BackupFilesWith(workers, settings, *settings.SystemProfile(), ObjectHandles::Without, "SYSTEM"))
+    if (APIRET rc = BackupFilesWith(walk, settings, *settings.SystemProfile(), ObjectHandles::Without, "SYSTEM"))
       return AbandonSet(settings, rc);
 
   for (const std::string& fileSpec : SplitNameList(settings.AdditionalFiles())) {
     if (StopRequested()) return AbandonSet(settings, NO_ERROR);
-    if (APIRET rc = BackupFilesWith(workers, settings, fileSpec, ObjectHandles::Without, std::nullopt))
+    if (APIRET rc = BackupFilesWith(walk, settings, fileSpec, ObjectHandles::Without, std::nullopt))
       return AbandonSet(settings, rc);
   }
 
