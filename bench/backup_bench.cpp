@@ -115,14 +115,16 @@ void BM_BackupDesktop(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   BenchPrefix& prefix = PrefixFor<BenchPrefix>(files);
   MeasureAgainstTool(state, files, [&] { return prefix.BackupOnce(); }, [&] { return prefix.TarOnce(); });
-  const double backup = state.counters["ratio"] * state.counters["tool_s"];
+  const double backup = state.counters["ratio"] * state.counters["tool_s"];  // the median
   const double layout = prefix.LayoutOnce();
   state.counters["layout_s"] = layout;
   state.counters["vs_layout"] = backup / layout;
 }
-// One round: a backup of this size takes seconds, and the tar rounds run inside it.
+// The smallest desktop takes a tenth of a second, which one burst of load
+// or one slow disk flush doubles: it runs several rounds. The larger ones
+// take seconds each: one round.
+BENCHMARK(BM_BackupDesktop)->Arg(kDesktopSizes[0])->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_BackupDesktop)
-    ->Arg(kDesktopSizes[0])
     ->Arg(kDesktopSizes[1])
     ->Arg(kDesktopSizes[2])
     ->UseManualTime()

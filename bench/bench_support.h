@@ -155,32 +155,40 @@ inline double PeakMemoryMegabytes() {
   return 0;
 }
 
-// Times `operation` once per iteration and sets the counters every
-// comparison prints: files, the tool's seconds (mean of three runs), the
-// ratio of the two and the operation's peak memory. Both sides start after
-// a sync, so that neither pays for what the other left unwritten.
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Times `operation` once per iteration, the tool by turns with it (and at
+// least three times in all), and sets the counters every comparison prints:
+// files, the tool's seconds, the ratio of the two medians and the
+// operation's peak memory. Both sides start after a sync, so that neither
+// pays for what the other left unwritten; turns and medians keep a burst of
+// load on this shared machine from weighing on one side only.
 inline void MeasureAgainstTool(benchmark::State& state, int files, const std::function<double()>& operation,
                                const std::function<double()>& toolOnce) {
-  double total = 0, peak = 0;
-  int rounds = 0;
+  std::vector<double> operationSeconds, toolSeconds;
+  double peak = 0;
   for (auto _ : state) {
     ::sync();
     ResetPeakMemory();
-    double seconds = operation();
+    const double seconds = operation();
     peak = std::max(peak, PeakMemoryMegabytes());
     state.SetIterationTime(seconds);
-    total += seconds;
-    ++rounds;
-  }
-  double tool = 0;
-  for (int i = 0; i < 3; ++i) {
+    operationSeconds.push_back(seconds);
     ::sync();
-    tool += toolOnce();
+    toolSeconds.push_back(toolOnce());
   }
-  tool /= 3;
+  while (toolSeconds.size() < 3) {
+    ::sync();
+    toolSeconds.push_back(toolOnce());
+  }
+  const double tool = Median(toolSeconds);
   state.counters["files"] = files;
   state.counters["tool_s"] = tool;
-  state.counters["ratio"] = total / rounds / tool;
+  state.counters["ratio"] = Median(operationSeconds) / tool;
   state.counters["peak_MB"] = peak;
 }
 

@@ -27,8 +27,10 @@ constexpr auto kLongestWait = std::chrono::milliseconds(10);
 // what it was sent there until it is told to flush, and the writer's final
 // flush then waits for all of it at once. Flushes along the way, one at a
 // time and on a thread of their own, let the disk empty its cache while the
-// writer still works: the final flush finds little left.
-constexpr off_t kFlushAfterBytes = 8 << 20;
+// writer still works: the final flush finds little left. They follow each
+// other as long as files come (each waits for the disk, which bounds their
+// number), from the first megabyte on: a writer of a few megabytes gains too.
+constexpr off_t kFlushAfterBytes = 1 << 20;
 
 class WriteBackThread {
  public:

@@ -8,7 +8,7 @@
 //
 // Only a hint: nothing waits for it, and durability still comes from the
 // writer's flush (DosResetBuffer). A process that ends first loses nothing
-// but the head start. Every few megabytes one of the files is also flushed
+// but the head start. After every megabyte or so one file is also flushed
 // on a second thread, which empties the disk's own cache on the way, so
 // that the writer's flush does not wait for all of it at the end.
 #pragma once
