@@ -122,6 +122,31 @@ TEST_F(NewFileTest, ACompanionLeftByAnEarlierFileOfTheNameGoes) {
   }
 }
 
+// The companion of a copy with EAs is made before the name: it must follow
+// the name the file finally takes, and win over one an earlier file of that
+// name left behind.
+TEST_F(NewFileTest, ACopysEasGoWithTheNameItTakesOverAnyLeftCompanion) {
+  const EaSet eas = {{0, ".SUBJECT", MakeAsciiEaValue("the copy's")}};
+  ASSERT_EQ(WriteMeta(prefix.DriveDir('C') / "source.txt", false, ObjectMeta{FILE_ARCHIVED, eas}), NO_ERROR);
+  prefix.WriteHostFile("drives/C/STORE/00000001.DAT", "taken");
+  ASSERT_EQ(WriteMeta(Store() / "00000002.DAT", false, ObjectMeta{FILE_HIDDEN, {{0, ".OLD", MakeAsciiEaValue("stale")}}}),
+            NO_ERROR);
+
+  NewFile file;
+  ASSERT_EQ(file.In("C:\\STORE"), NO_ERROR);
+  Bytes list;
+  ASSERT_EQ(file.CopyFrom("C:\\source.txt", list), NO_ERROR);
+  file.SetAttributes(FILE_READONLY | FILE_ARCHIVED);
+  EXPECT_EQ(file.Publish("00000001.DAT"), ERROR_OPEN_FAILED);
+  ASSERT_EQ(file.Publish("00000002.DAT"), NO_ERROR);
+
+  EXPECT_EQ(StoreEntries(), (std::vector<std::string>{"00000001.DAT", "00000002.DAT", "00000002.DAT:ea"}));
+  ObjectMeta meta;
+  ASSERT_EQ(ReadMeta(Store() / "00000002.DAT", false, meta), NO_ERROR);
+  EXPECT_EQ(EncodeFea2List(meta.eas), EncodeFea2List(eas));
+  EXPECT_EQ(meta.attributes, FILE_READONLY | FILE_ARCHIVED);
+}
+
 TEST_F(NewFileTest, FailuresLeaveNothingBehind) {
   struct Case {
     const char* what;
