@@ -15,7 +15,6 @@
 #include <mutex>
 #include <random>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "dos/host_watch.h"
@@ -61,16 +60,20 @@ struct Table {
   // Since `blocks`: nodes added at the end of the table, or (reencode) any
   // other change, or blocks not laid out by EncodeBlocks.
   struct Place {
-    std::size_t group;
-    std::size_t index;
+    std::uint32_t group;
+    std::uint32_t index;
   };
+  static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
   std::vector<Place> appended;
   bool reencode = true;
   std::size_t edits = 0;     // grows with every change of the records
   std::size_t reshapes = 0;  // grows with every change but an added record
 
-  std::unordered_map<USHORT, Place> places;
-  std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
+  // Flat, as the lookups of every new handle run through them: where each
+  // handle's node is (group kNoGroup: none), and ChildKey → handle.
+  std::vector<Place> places;
+  std::size_t count = 0;
+  PathMap children;
   // Whole paths found before, trusted while `reshapes` is what it was when
   // they were found (ForgetFoundIfReshaped): an added record changes no
   // path's handle, so a burst of new handles keeps finding their parents
@@ -112,28 +115,39 @@ struct Table {
     MakeChildKey(parent, name, key);
     return key;
   }
+  const Place* PlaceOf(USHORT handle) const {
+    return handle < places.size() && places[handle].group != kNoGroup ? &places[handle] : nullptr;
+  }
+  bool Holds(USHORT handle) const { return PlaceOf(handle) != nullptr; }
   const Node* Find(USHORT handle) const {
-    auto it = places.find(handle);
-    return it == places.end() ? nullptr : &groups[it->second.group].nodes[it->second.index];
+    const Place* place = PlaceOf(handle);
+    return place ? &groups[place->group].nodes[place->index] : nullptr;
   }
   USHORT Child(USHORT parent, std::string_view name) const {
     MakeChildKey(parent, name, childKey);
-    auto it = children.find(childKey);
-    return it == children.end() ? 0 : it->second;
+    return static_cast<USHORT>(children.Find(childKey));
   }
   // Indexes one node; false (and nothing indexed) when its handle is taken.
   bool Index(std::size_t group, std::size_t index) {
     const Node& node = groups[group].nodes[index];
-    if (!places.emplace(node.handle, Place{group, index}).second) return false;
-    children.emplace(ChildKey(node.parent, node.name), node.handle);
+    if (Holds(node.handle)) return false;
+    if (node.handle >= places.size()) places.resize(node.handle + 1, Place{kNoGroup, 0});
+    places[node.handle] = Place{static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(index)};
+    ++count;
+    MakeChildKey(node.parent, node.name, childKey);
+    children.AddNew(childKey, node.handle);  // as readers take the first of two alike
     return true;
+  }
+  void ClearIndex() {
+    places.clear();
+    count = 0;
+    children.Clear();
   }
   void Reindex() {
     reencode = true;
     ++edits;
     ++reshapes;
-    places.clear();
-    children.clear();
+    ClearIndex();
     for (std::size_t g = 0; g < groups.size(); ++g)
       for (std::size_t i = 0; i < groups[g].nodes.size(); ++i) Index(g, i);
   }
@@ -143,11 +157,11 @@ struct Table {
     groups[group].nodes.push_back(std::move(node));
     Index(group, groups[group].nodes.size() - 1);
     if (group + 1 == groups.size())
-      appended.push_back({group, groups[group].nodes.size() - 1});
+      appended.push_back({static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(groups[group].nodes.size() - 1)});
     else
       reencode = true;  // records in the middle move what follows
   }
-  std::size_t Count() const { return places.size(); }
+  std::size_t Count() const { return count; }
   void ForgetFoundIfReshaped() const {
     if (foundReshapes == reshapes) return;
     walked.Clear();
@@ -210,7 +224,7 @@ void ParseBlock(const Bytes& block, std::size_t start, Table& table) {
     node.parent = Get16(block, at + 8);
     node.name.assign(reinterpret_cast<const char*>(block.data() + at + kRecordHeader), length);
     at += length + kRecordFixed;
-    if (node.handle == 0 || table.places.count(node.handle)) continue;
+    if (node.handle == 0 || table.Holds(node.handle)) continue;
     if (table.groups.empty()) table.groups.emplace_back();
     table.groups.back().nodes.push_back(std::move(node));
     table.Index(table.groups.size() - 1, table.groups.back().nodes.size() - 1);
@@ -219,8 +233,7 @@ void ParseBlock(const Bytes& block, std::size_t start, Table& table) {
 
 void ParseBlocks(Table& table) {
   table.groups.clear();
-  table.places.clear();
-  table.children.clear();
+  table.ClearIndex();
   table.lastGiven = 0;
   for (std::size_t i = 0; i < table.blocks.size(); ++i) {
     const Bytes& block = table.blocks[i];
@@ -606,7 +619,7 @@ APIRET PathOf(const Table& table, USHORT handle, std::string& path) {
   return NO_ERROR;
 }
 
-std::size_t GroupOf(const Table& table, USHORT handle) { return table.places.at(handle).group; }
+std::size_t GroupOf(const Table& table, USHORT handle) { return table.PlaceOf(handle)->group; }
 
 constexpr std::size_t kMaxRecords = 0xFFFF;  // 16-bit handles, 0 never given
 
@@ -615,7 +628,7 @@ APIRET NextHandle(Table& table, USHORT& handle) {
   USHORT candidate = table.lastGiven;
   do {
     candidate = static_cast<USHORT>(candidate + 1);
-  } while (candidate == 0 || table.places.count(candidate));
+  } while (candidate == 0 || table.Holds(candidate));
   table.lastGiven = candidate;
   handle = candidate;
   return NO_ERROR;
