@@ -63,7 +63,6 @@ struct Table {
     std::uint32_t group;
     std::uint32_t index;
   };
-  static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
   std::vector<Place> appended;
   bool reencode = true;
   std::size_t edits = 0;     // grows with every change of the records
@@ -71,6 +70,7 @@ struct Table {
 
   // Flat, as the lookups of every new handle run through them: where each
   // handle's node is (group kNoGroup: none), and ChildKey → handle.
+  static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
   std::vector<Place> places;
   std::size_t count = 0;
   PathMap children;
@@ -1018,7 +1018,7 @@ APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle) {
   const std::size_t edits = cache.table.edits;
   APIRET rc = QueryPathHandle(path, handle);
   // Only a path found: one just added is most often one of a burst of new
-  // ones, each of which would forget it again.
+  // ones, asked once, which remembering would slow down.
   if (rc == NO_ERROR && cache.table.edits == edits) RememberAsked(os2Path, path, handle);
   return rc;
 }
