@@ -698,14 +698,15 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
   return !FindListedEntry(dir, dirInfo, name, type, found);
 }
 
-// Whether `name` is missing from host folder `dir` as its watched listing
-// tells (false when it is not watched): then no look at the name is
-// needed, which in a shared folder waits for the lock that the other
-// writers' creations hold by turns.
+// Whether host object `object`, named `name`, is missing from its folder as
+// the folder's watched listing tells (false when it is not watched): then
+// no look at the name is needed, which in a shared folder waits for the
+// lock that the other writers' creations hold by turns.
 // `dirInfo` gets the folder's state when the answer is true.
-static bool KnownNewInWatchedFolder(const std::string& dir, const std::string& name, FileSystemType type,
+static bool KnownNewInWatchedFolder(const std::string& object, const std::string& name, FileSystemType type,
                                     struct stat& dirInfo) {
   if (!anyFolderWatched.load(std::memory_order_relaxed)) return false;
+  const std::string dir = object.substr(0, object.rfind('/'));
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
   const std::string key = ListingKey(dir, type);
@@ -772,8 +773,7 @@ static bool ResolveExactPath(std::vector<std::string>& components, FileSystemTyp
     joined += component;
   }
   struct stat info {};
-  const std::string folder = joined.substr(0, joined.rfind('/'));
-  if (KnownNewInWatchedFolder(folder, components.back(), type, info)) {
+  if (KnownNewInWatchedFolder(joined, components.back(), type, info)) {
     out.components = std::move(components);
     out.host = fs::path(std::move(joined));
     return true;
@@ -806,6 +806,7 @@ APIRET ResolvePath(std::string_view path, ResolvedPath& out, NameUse use) {
   out.system = CurrentSystem();
   if (!out.system) return ERROR_INVALID_DRIVE;
   std::vector<std::string> components;
+  components.reserve(8);  // one allocation for the usual depth, not one per doubling
   if (APIRET rc = AbsoluteComponents(path, *out.system, out.drive, components)) return rc;
   out.driveConfig = out.system->Drive(out.drive);
   if (!out.driveConfig) return ERROR_INVALID_DRIVE;

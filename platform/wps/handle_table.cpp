@@ -15,7 +15,6 @@
 #include <mutex>
 #include <random>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "dos/host_watch.h"
@@ -61,17 +60,24 @@ struct Table {
   // Since `blocks`: nodes added at the end of the table, or (reencode) any
   // other change, or blocks not laid out by EncodeBlocks.
   struct Place {
-    std::size_t group;
-    std::size_t index;
+    std::uint32_t group;
+    std::uint32_t index;
   };
   std::vector<Place> appended;
   bool reencode = true;
-  std::size_t edits = 0;  // grows with every change of the records
+  std::size_t edits = 0;     // grows with every change of the records
+  std::size_t reshapes = 0;  // grows with every change but an added record
 
-  std::unordered_map<USHORT, Place> places;
-  std::unordered_map<std::string, USHORT> children;  // ChildKey → handle
-  // Whole paths found before, trusted while `edits` is what it was when
-  // they were found (ForgetFoundIfEdited).
+  // Flat, as the lookups of every new handle run through them: where each
+  // handle's node is (group kNoGroup: none), and ChildKey → handle.
+  static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
+  std::vector<Place> places;
+  std::size_t count = 0;
+  PathMap children;
+  // Whole paths found before, trusted while `reshapes` is what it was when
+  // they were found (ForgetFoundIfReshaped): an added record changes no
+  // path's handle, so a burst of new handles keeps finding their parents
+  // here.
   mutable PathMap walked;  // → handle
   // Absolute ASCII paths as callers gave them that named an existing
   // object, with the host path they led to, trusted as `walked` is and
@@ -84,7 +90,7 @@ struct Table {
   };
   mutable PathMap askedPaths;  // → 1 + index in `asked`
   mutable std::vector<Asked> asked;
-  mutable std::size_t foundEdits = 0;
+  mutable std::size_t foundReshapes = 0;
   // Keys made by lookups, kept so that finding a handle allocates nothing
   // (a table is used by one thread at a time: the cache's under its mutex).
   mutable std::string childKey, walkKey;
@@ -109,27 +115,39 @@ struct Table {
     MakeChildKey(parent, name, key);
     return key;
   }
+  const Place* PlaceOf(USHORT handle) const {
+    return handle < places.size() && places[handle].group != kNoGroup ? &places[handle] : nullptr;
+  }
+  bool Holds(USHORT handle) const { return PlaceOf(handle) != nullptr; }
   const Node* Find(USHORT handle) const {
-    auto it = places.find(handle);
-    return it == places.end() ? nullptr : &groups[it->second.group].nodes[it->second.index];
+    const Place* place = PlaceOf(handle);
+    return place ? &groups[place->group].nodes[place->index] : nullptr;
   }
   USHORT Child(USHORT parent, std::string_view name) const {
     MakeChildKey(parent, name, childKey);
-    auto it = children.find(childKey);
-    return it == children.end() ? 0 : it->second;
+    return static_cast<USHORT>(children.Find(childKey));
   }
   // Indexes one node; false (and nothing indexed) when its handle is taken.
   bool Index(std::size_t group, std::size_t index) {
     const Node& node = groups[group].nodes[index];
-    if (!places.emplace(node.handle, Place{group, index}).second) return false;
-    children.emplace(ChildKey(node.parent, node.name), node.handle);
+    if (Holds(node.handle)) return false;
+    if (node.handle >= places.size()) places.resize(node.handle + 1, Place{kNoGroup, 0});
+    places[node.handle] = Place{static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(index)};
+    ++count;
+    MakeChildKey(node.parent, node.name, childKey);
+    children.AddNew(childKey, node.handle);  // as readers take the first of two alike
     return true;
+  }
+  void ClearIndex() {
+    places.clear();
+    count = 0;
+    children.Clear();
   }
   void Reindex() {
     reencode = true;
     ++edits;
-    places.clear();
-    children.clear();
+    ++reshapes;
+    ClearIndex();
     for (std::size_t g = 0; g < groups.size(); ++g)
       for (std::size_t i = 0; i < groups[g].nodes.size(); ++i) Index(g, i);
   }
@@ -139,17 +157,17 @@ struct Table {
     groups[group].nodes.push_back(std::move(node));
     Index(group, groups[group].nodes.size() - 1);
     if (group + 1 == groups.size())
-      appended.push_back({group, groups[group].nodes.size() - 1});
+      appended.push_back({static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(groups[group].nodes.size() - 1)});
     else
       reencode = true;  // records in the middle move what follows
   }
-  std::size_t Count() const { return places.size(); }
-  void ForgetFoundIfEdited() const {
-    if (foundEdits == edits) return;
+  std::size_t Count() const { return count; }
+  void ForgetFoundIfReshaped() const {
+    if (foundReshapes == reshapes) return;
     walked.Clear();
     askedPaths.Clear();
     asked.clear();
-    foundEdits = edits;
+    foundReshapes = reshapes;
   }
 };
 
@@ -206,7 +224,7 @@ void ParseBlock(const Bytes& block, std::size_t start, Table& table) {
     node.parent = Get16(block, at + 8);
     node.name.assign(reinterpret_cast<const char*>(block.data() + at + kRecordHeader), length);
     at += length + kRecordFixed;
-    if (node.handle == 0 || table.places.count(node.handle)) continue;
+    if (node.handle == 0 || table.Holds(node.handle)) continue;
     if (table.groups.empty()) table.groups.emplace_back();
     table.groups.back().nodes.push_back(std::move(node));
     table.Index(table.groups.size() - 1, table.groups.back().nodes.size() - 1);
@@ -215,8 +233,7 @@ void ParseBlock(const Bytes& block, std::size_t start, Table& table) {
 
 void ParseBlocks(Table& table) {
   table.groups.clear();
-  table.places.clear();
-  table.children.clear();
+  table.ClearIndex();
   table.lastGiven = 0;
   for (std::size_t i = 0; i < table.blocks.size(); ++i) {
     const Bytes& block = table.blocks[i];
@@ -379,6 +396,7 @@ struct Cache {
   bool valid = false;
   std::uint64_t generation = 0;
   Table table;
+  std::uint64_t loads = 0;  // grows whenever `table` is read anew
 };
 
 Cache& TheCache() {
@@ -452,6 +470,7 @@ APIRET ReadStoredTable(Cache& cache, const SystemProfile& profile, bool waitForO
   }
   ParseBlocks(fresh);
   cache.table = std::move(fresh);
+  ++cache.loads;
   cache.generation = generation;
   cache.valid = generation != 0;
   return NO_ERROR;
@@ -517,31 +536,69 @@ APIRET SplitPath(std::string_view os2Path, LogicalPath& out) {
   return NO_ERROR;
 }
 
-// The handle of a path in the table, 0 when a component has no record.
-USHORT WalkNames(const Table& table, char drive, const std::vector<std::string>& components) {
-  const char root[] = {drive, ':', '\0'};
-  USHORT handle = table.Child(0, root);
-  for (const std::string& component : components) {
-    if (!handle) return 0;
-    handle = table.Child(handle, component);
-  }
-  return handle;
+// How far down a path the table has records: the record of the drive's
+// root (names 0) or of components[names - 1]; handle 0 when not even the
+// root has one.
+struct Reached {
+  USHORT handle = 0;
+  std::size_t names = 0;
+};
+
+bool ReachesAll(const Reached& reached, const std::vector<std::string>& components) {
+  return reached.handle && reached.names == components.size();
 }
 
-// WalkNames, answered from the paths found before while the table is
-// unchanged (nothing allocated once found).
-USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
-  table.ForgetFoundIfEdited();
+// Down from the drive's root, one name at a time.
+Reached WalkNames(const Table& table, char drive, const std::vector<std::string>& components) {
+  const char root[] = {drive, ':', '\0'};
+  Reached reached{table.Child(0, root), 0};
+  if (!reached.handle) return {};
+  for (const std::string& component : components) {
+    const USHORT child = table.Child(reached.handle, component);
+    if (!child) break;
+    reached = {child, reached.names + 1};
+  }
+  return reached;
+}
+
+// WalkNames, answered from the paths found before while no record was
+// removed or moved: a path found again, and a new path whose parent was
+// found before (the next of a burst of new handles in one folder), cost a
+// look or two and allocate nothing. A walk from the root keeps the path, or
+// its parent, for the next time.
+Reached Deepest(const Table& table, char drive, const std::vector<std::string>& components) {
+  table.ForgetFoundIfReshaped();
   std::string& key = table.walkKey;
   key.assign({static_cast<char>(std::toupper(static_cast<unsigned char>(drive))), ':'});
+  std::size_t parentLength = key.size();
   for (const std::string& component : components) {
+    parentLength = key.size();
     key += '\\';
     Table::AppendUpper(component, key);
   }
-  if (std::uint32_t found = table.walked.Find(key)) return static_cast<USHORT>(found);
-  USHORT handle = WalkNames(table, drive, components);
-  if (handle) table.walked.Add(key, handle);
-  return handle;
+  const std::size_t count = components.size();
+  if (std::uint32_t found = table.walked.Find(key)) return {static_cast<USHORT>(found), count};
+  const std::string_view parentKey = std::string_view(key).substr(0, parentLength);
+  if (count > 0) {
+    if (std::uint32_t parent = table.walked.Find(parentKey)) {
+      const USHORT child = table.Child(static_cast<USHORT>(parent), components.back());
+      if (!child) return {static_cast<USHORT>(parent), count - 1};
+      table.walked.Add(key, child);
+      return {child, count};
+    }
+  }
+  const Reached reached = WalkNames(table, drive, components);
+  if (ReachesAll(reached, components))
+    table.walked.Add(key, reached.handle);
+  else if (count > 0 && reached.handle && reached.names == count - 1)
+    table.walked.Add(parentKey, reached.handle);
+  return reached;
+}
+
+// The handle of a path in the table, 0 when a component has no record.
+USHORT Walk(const Table& table, char drive, const std::vector<std::string>& components) {
+  const Reached reached = Deepest(table, drive, components);
+  return ReachesAll(reached, components) ? reached.handle : 0;
 }
 
 APIRET PathOf(const Table& table, USHORT handle, std::string& path) {
@@ -562,7 +619,7 @@ APIRET PathOf(const Table& table, USHORT handle, std::string& path) {
   return NO_ERROR;
 }
 
-std::size_t GroupOf(const Table& table, USHORT handle) { return table.places.at(handle).group; }
+std::size_t GroupOf(const Table& table, USHORT handle) { return table.PlaceOf(handle)->group; }
 
 constexpr std::size_t kMaxRecords = 0xFFFF;  // 16-bit handles, 0 never given
 
@@ -571,7 +628,7 @@ APIRET NextHandle(Table& table, USHORT& handle) {
   USHORT candidate = table.lastGiven;
   do {
     candidate = static_cast<USHORT>(candidate + 1);
-  } while (candidate == 0 || table.places.count(candidate));
+  } while (candidate == 0 || table.Holds(candidate));
   table.lastGiven = candidate;
   handle = candidate;
   return NO_ERROR;
@@ -584,48 +641,57 @@ struct PlannedRecords {
   std::size_t bytes = 0;  // as stored
 };
 
-PlannedRecords PlanRecords(const Table& table, std::span<const dos::ResolvedPath> paths) {
+// The records one path lacks below `reached`: all different.
+PlannedRecords PlanRecords(const dos::ResolvedPath& path, const Reached& reached) {
   PlannedRecords planned;
-  std::unordered_set<std::string> added;  // upper-case paths of the records to add
-  auto add = [&](const std::string& key, std::size_t nameLength, bool drive) {
-    // The records one path lacks are all different: only a batch repeats.
-    if (paths.size() > 1 && !added.insert(key).second) return;
+  if (!reached.handle) planned = {1, (2 + kRecordFixed) * 2};  // "C:", and a new drive gets its DRIV too
+  for (std::size_t i = reached.handle ? reached.names : 0; i < path.components.size(); ++i) {
     ++planned.count;
-    planned.bytes += (nameLength + kRecordFixed) * (drive ? 2 : 1);  // a new drive also gets its DRIV
-  };
+    planned.bytes += path.components[i].size() + kRecordFixed;
+  }
+  return planned;
+}
+
+// The same for a batch, whose paths may lack the same records.
+PlannedRecords PlanRecords(const Table& table, std::span<const dos::ResolvedPath> paths) {
+  if (paths.size() == 1) return PlanRecords(paths[0], Deepest(table, paths[0].drive, paths[0].components));
+  PlannedRecords planned;
+  std::unordered_set<std::string> added;  // keys of the records to add: the last record there, the names below
   for (const dos::ResolvedPath& path : paths) {
-    const std::string root = std::string(1, path.drive) + ":";
-    USHORT current = table.Child(0, root);
-    std::string key;  // of the first missing record and those below it
-    if (!current) add(key = Table::ChildKey(0, root), root.size(), true);
-    for (const std::string& component : path.components) {
-      if (current) {
-        USHORT child = table.Child(current, component);
-        if (!child) key = Table::ChildKey(current, component);
-        current = child;
-      } else {
-        key += '\\' + dos::UpperName(component);
-      }
-      if (!current) add(key, component.size(), false);
+    const Reached reached = Deepest(table, path.drive, path.components);
+    std::string key = Table::ChildKey(reached.handle, reached.handle ? "" : std::string{path.drive, ':'});
+    if (!reached.handle && added.insert(key).second) {
+      ++planned.count;
+      planned.bytes += (2 + kRecordFixed) * 2;
+    }
+    for (std::size_t i = reached.handle ? reached.names : 0; i < path.components.size(); ++i) {
+      key += '\\';
+      Table::AppendUpper(path.components[i], key);
+      if (!added.insert(key).second) continue;
+      ++planned.count;
+      planned.bytes += path.components[i].size() + kRecordFixed;
     }
   }
   return planned;
 }
 
-// Adds records for the resolved path and every missing component above it.
-APIRET AssignOne(Table& table, const dos::ResolvedPath& path, USHORT& handle) {
-  std::string root = std::string(1, path.drive) + ":";
-  USHORT current = table.Child(0, root);
+// Adds records for the components of `path` below `reached`, from the top
+// down: below a record just added there is nothing to look for.
+APIRET AddMissing(Table& table, const dos::ResolvedPath& path, Reached reached, USHORT& handle) {
+  if (ReachesAll(reached, path.components)) {
+    handle = reached.handle;
+    return NO_ERROR;
+  }
+  USHORT current = reached.handle;
   if (!current) {
     if (APIRET rc = NextHandle(table, current)) return rc;
-    table.Add(table.groups.size(), Node{current, 0, root});
+    table.Add(table.groups.size(), Node{current, 0, std::string{path.drive, ':'}});
   }
-  for (const std::string& component : path.components) {
-    USHORT child = table.Child(current, component);
-    if (!child) {
-      if (APIRET rc = NextHandle(table, child)) return rc;
-      table.Add(GroupOf(table, current), Node{child, current, component});
-    }
+  const std::size_t group = GroupOf(table, current);
+  for (std::size_t i = reached.handle ? reached.names : 0; i < path.components.size(); ++i) {
+    USHORT child = 0;
+    if (APIRET rc = NextHandle(table, child)) return rc;
+    table.Add(group, Node{child, current, path.components[i]});
     current = child;
   }
   handle = current;
@@ -800,15 +866,32 @@ TableWriteBehind& WriteBehind() {
   return writer;
 }
 
-// Adds the records of `paths` (handles[i] for paths[i]), once it is sure
-// they fit in the handle space and, when written, on the drive.
-APIRET Assign(Table& table, std::span<const dos::ResolvedPath> paths, std::span<USHORT> handles) {
-  const PlannedRecords planned = PlanRecords(table, paths);
+// Whether the planned records fit in the handle space and, when written,
+// on the drive.
+APIRET Admit(const Table& table, const PlannedRecords& planned) {
   if (table.Count() + planned.count > kMaxRecords) return ERROR_NOT_ENOUGH_MEMORY;
-  if (APIRET rc = WriteBehind().Reserve(planned.bytes)) return rc;
-  for (std::size_t i = 0; i < paths.size(); ++i)
-    if (APIRET rc = AssignOne(table, paths[i], handles[i])) return rc;
+  return WriteBehind().Reserve(planned.bytes);
+}
+
+// Adds the records of `paths` (handles[i] for paths[i]), once it is sure
+// they fit.
+APIRET Assign(Table& table, std::span<const dos::ResolvedPath> paths, std::span<USHORT> handles) {
+  if (APIRET rc = Admit(table, PlanRecords(table, paths))) return rc;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const dos::ResolvedPath& path = paths[i];
+    if (APIRET rc = AddMissing(table, path, Deepest(table, path.drive, path.components), handles[i])) return rc;
+  }
   return NO_ERROR;
+}
+
+// The same for one path, walked already down to `reached`.
+APIRET AssignOne(Table& table, const dos::ResolvedPath& path, const Reached& reached, USHORT& handle) {
+  if (ReachesAll(reached, path.components)) {
+    handle = reached.handle;
+    return NO_ERROR;
+  }
+  if (APIRET rc = Admit(table, PlanRecords(path, reached))) return rc;
+  return AddMissing(table, path, reached, handle);
 }
 
 // The current table into cache.table (cache.mutex held): the one held for
@@ -876,7 +959,7 @@ bool FoundAgain(std::string_view os2Path, USHORT& handle) {
   if (!ResolvesAlike(os2Path)) return false;
   bool found = false;
   ReadTable([&](const Table& table) {
-    table.ForgetFoundIfEdited();
+    table.ForgetFoundIfReshaped();
     const std::uint32_t number = table.askedPaths.Find(os2Path);
     if (number == 0) return NO_ERROR;
     const Table::Asked& asked = table.asked[number - 1];
@@ -909,7 +992,7 @@ void RememberAsked(std::string_view os2Path, const dos::ResolvedPath& path, USHO
   Cache& cache = TheCache();
   std::lock_guard guard(cache.mutex);
   const Table& table = cache.table;
-  table.ForgetFoundIfEdited();
+  table.ForgetFoundIfReshaped();
   Table::Asked asked{path.system, path.host.native(), handle};
   if (std::uint32_t number = table.askedPaths.Find(os2Path)) {  // one that led elsewhere before
     table.asked[number - 1] = std::move(asked);
@@ -935,7 +1018,7 @@ APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle) {
   const std::size_t edits = cache.table.edits;
   APIRET rc = QueryPathHandle(path, handle);
   // Only a path found: one just added is most often one of a burst of new
-  // ones, each of which would forget it again.
+  // ones, asked once, which remembering would slow down.
   if (rc == NO_ERROR && cache.table.edits == edits) RememberAsked(os2Path, path, handle);
   return rc;
 }
@@ -943,13 +1026,25 @@ APIRET QueryPathHandle(std::string_view os2Path, USHORT& handle) {
 APIRET QueryPathHandle(const dos::ResolvedPath& path, USHORT& handle) {
   if (!path.exists) return ERROR_FILE_NOT_FOUND;
   dos::HostWatchScope oneLook;
-  std::lock_guard guard(TheCache().mutex);  // found or added in one go
-  APIRET rc = ReadTable([&](const Table& table) {
-    handle = Walk(table, path.drive, path.components);
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);  // found or added in one go
+  Reached reached;
+  if (APIRET rc = ReadTable([&](const Table& table) {
+        reached = Deepest(table, path.drive, path.components);
+        return NO_ERROR;
+      }))
+    return rc;
+  if (ReachesAll(reached, path.components)) {
+    handle = reached.handle;
     return NO_ERROR;
+  }
+  // The walk holds while the table taken for the change is the one walked
+  // (it is read again only when another process changed it meanwhile).
+  const std::uint64_t walkedLoad = cache.loads;
+  return ChangeTable([&](Table& table) {
+    if (cache.loads != walkedLoad) reached = Deepest(table, path.drive, path.components);
+    return AssignOne(table, path, reached, handle);
   });
-  if (rc || handle) return rc;
-  return ChangeTable([&](Table& table) { return Assign(table, std::span(&path, 1), std::span(&handle, 1)); });
 }
 
 APIRET QueryPathHandles(std::span<const std::string> paths, std::vector<USHORT>& handles) {

@@ -26,6 +26,19 @@ class PathMap {
       if (slot.hash == hash && KeyOf(slot) == key) return slot.value;
     }
   }
+  // Adds `key` unless it is held (false, and its number stays): one probe
+  // for both. `value` is never 0.
+  bool AddNew(std::string_view key, std::uint32_t value) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    const std::uint64_t hash = Hash(key);
+    std::size_t at = hash & Mask();
+    for (; slots_[at].value != 0; at = (at + 1) & Mask())
+      if (slots_[at].hash == hash && KeyOf(slots_[at]) == key) return false;
+    slots_[at] = Slot{hash, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), value};
+    keys_.append(key);
+    ++count_;
+    return true;
+  }
   // A path not yet held; `value` is never 0.
   void Add(std::string_view key, std::uint32_t value) {
     if ((count_ + 1) * 4 > slots_.size() * 3) Grow();

@@ -186,6 +186,45 @@ TEST_F(HandleTableTest, MoveToAnotherDriveCarriesTheSubtree) {
   EXPECT_EQ(entries[3].path, "D:\\Tree\\Leaf");
 }
 
+// New handles in one folder find their parent from the last walk: that
+// must not outlive a move or removal of the parent's record. A batch gives
+// a parent its paths share one record.
+TEST_F(HandleTableTest, NewHandlesFollowTheirParentsMoveAndRemoval) {
+  const fs::path drive = prefix.DriveDir('C');
+  MakeDir("Burst/A");
+  MakeDir("Burst/B");
+  const USHORT a = Handle("C:\\Burst\\A");
+  const USHORT b = Handle("C:\\Burst\\B");
+  EXPECT_EQ(PathOf(b), "C:\\Burst\\B");
+  fs::rename(drive / "Burst", drive / "Moved");
+  ASSERT_EQ(MovePathHandle("C:\\Burst", "C:\\Moved"), NO_ERROR);
+  MakeDir("Burst/C");
+  const USHORT c = Handle("C:\\Burst\\C");
+  EXPECT_EQ(PathOf(c), "C:\\Burst\\C");
+  EXPECT_EQ(PathOf(a), "C:\\Moved\\A");
+  EXPECT_EQ(Handle("C:\\Moved\\B"), b);
+
+  ASSERT_EQ(ForgetPath("C:\\Burst"), NO_ERROR);
+  const USHORT again = Handle("C:\\Burst\\C");
+  EXPECT_NE(again, c);
+  EXPECT_EQ(PathOf(again), "C:\\Burst\\C");
+
+  std::vector<HandleEntry> before;
+  ASSERT_EQ(ListHandles(before), NO_ERROR);
+  MakeDir("Batch/X/Deep");
+  MakeDir("Batch/Y");
+  const std::vector<std::string> batch{"C:\\Batch\\X\\Deep", "C:\\batch\\y", "C:\\Batch\\X", "C:\\Batch"};
+  std::vector<USHORT> handles;
+  ASSERT_EQ(QueryPathHandles(batch, handles), NO_ERROR);
+  std::vector<HandleEntry> after;
+  ASSERT_EQ(ListHandles(after), NO_ERROR);
+  EXPECT_EQ(after.size(), before.size() + 4);  // Batch, X, Deep, Y: once each
+  EXPECT_EQ(PathOf(handles[0]), "C:\\Batch\\X\\Deep");
+  EXPECT_EQ(PathOf(handles[1]), "C:\\Batch\\Y");
+  EXPECT_EQ(Handle("C:\\Batch\\X"), handles[2]);
+  EXPECT_EQ(Handle("C:\\Batch"), handles[3]);
+}
+
 // Found again (from the table's memory of whole paths) in any case, by the
 // code page's rules beyond ASCII (CP 850: \x81 is ü, \x9A is Ü).
 TEST_F(HandleTableTest, APathFoundAgainInAnotherCaseHasItsHandle) {

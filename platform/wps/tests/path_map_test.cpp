@@ -29,5 +29,17 @@ TEST(PathMapTest, EveryPathAddedIsFoundWithItsNumberAndNoOther) {
   EXPECT_EQ(paths.Find(PathNumber(7)), 9u);
 }
 
+// A second path alike keeps the first number, as the table's readers keep
+// the first of two records alike, through growth too.
+TEST(PathMapTest, AddNewKeepsTheFirstNumber) {
+  PathMap paths;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(paths.AddNew(PathNumber(i), static_cast<std::uint32_t>(i + 1)));
+    ASSERT_FALSE(paths.AddNew(PathNumber(i / 2), 7777u));
+  }
+  EXPECT_EQ(paths.Size(), 1000u);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(paths.Find(PathNumber(i)), static_cast<std::uint32_t>(i + 1));
+}
+
 }  // namespace
 }  // namespace os2::wps
