@@ -357,6 +357,9 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
   listing.modified = info.st_mtim;
   listing.inode = info.st_ino;
   listing.device = info.st_dev;
+  // Room for every entry at once: a folder of many thousands would be
+  // rehashed a dozen times on the way. A host entry takes 12 bytes or more.
+  listing.byUpperName.reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) / 24);
   return ReadFolderEntries(dir, info.st_size, [&](std::string_view name, unsigned char kind) {
     if (IsCompanionName(name)) listing.withCompanion.emplace(name.substr(0, name.size() - 3));
     if (!IsVisibleHostName(name, type)) return;
@@ -570,8 +573,9 @@ bool ListWatchedFolderFiles(const fs::path& dir, const DriveConfig& drive, std::
   const DirectoryListing* listing = WatchedListing(cache, dir, info, drive.type);
   if (!listing) return false;
   hostNames.reserve(listing->byUpperName.size());
+  const bool noFolders = listing->folders.empty();
   for (const auto& [upper, name] : listing->byUpperName)
-    if (!listing->folders.count(name)) hostNames.push_back(name);
+    if (noFolders || !listing->folders.count(name)) hostNames.push_back(name);
   return true;
 }
 
@@ -1001,6 +1005,10 @@ static bool MatchFrom(std::string_view pattern, std::string_view name) {
 }
 
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
+  // "*" and "*.*" take every name (a name without a dot has an empty
+  // extension): a listing of a whole folder of many thousands asks this of
+  // each of them.
+  if (pattern == "*.*" || pattern.find_first_not_of('*') == std::string_view::npos) return !pattern.empty() || name.empty();
   return MatchFrom(pattern, name);
 }
 
