@@ -132,8 +132,12 @@ struct HostName {
 // `dirFd` is the folder open, or -1: then it is opened by name.
 static void ReadHostNames(const fs::path& dir, int dirFd, std::vector<HostName>& names,
                           std::set<std::string>& withCompanion) {
-  DIR* handle = dirFd >= 0 ? ::fdopendir(::dup(dirFd)) : ::opendir(dir.c_str());
-  if (!handle) return;
+  const int copy = dirFd >= 0 ? ::dup(dirFd) : -1;  // the listing closes what it reads
+  DIR* handle = copy >= 0 ? ::fdopendir(copy) : ::opendir(dir.c_str());
+  if (!handle) {
+    if (copy >= 0) ::close(copy);
+    return;
+  }
   while (dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
     if (IsCompanionName(name)) {

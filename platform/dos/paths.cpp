@@ -1008,7 +1008,8 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
   // "*" and "*.*" take every name (a name without a dot has an empty
   // extension): a listing of a whole folder of many thousands asks this of
   // each of them.
-  if (pattern == "*.*" || pattern.find_first_not_of('*') == std::string_view::npos) return !pattern.empty() || name.empty();
+  if (pattern == "*.*" || pattern.find_first_not_of('*') == std::string_view::npos)
+    return !pattern.empty() || name.empty();
   return MatchFrom(pattern, name);
 }
 
