@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dos/prefix.h"
 #include "dos/state.h"
 #include "prf/prf.h"
@@ -183,12 +184,6 @@ void BM_FirstTimeBesideStatInTurns(benchmark::State& state) {
   }
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void PrintFreshRounds() {
   if (freshStatSeconds.empty()) return;
   std::vector<double> ratios;
@@ -197,7 +192,7 @@ void PrintFreshRounds() {
   const double bestFirst = *std::min_element(freshFirstSeconds.begin(), freshFirstSeconds.end());
   std::printf("in turns, %zu rounds of new directories: best stat %.2f ms, best first time %.1f ms (ratio %.1f), "
               "median ratio %.1f (%.1f to %.1f)\n",
-              ratios.size(), bestStat * 1e3, bestFirst * 1e3, bestFirst / bestStat, Median(ratios),
+              ratios.size(), bestStat * 1e3, bestFirst * 1e3, bestFirst / bestStat, bench::Median(ratios),
               *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 

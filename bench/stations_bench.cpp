@@ -173,11 +173,6 @@ std::vector<pid_t> StartOtherStations() {
   return stations;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 void StopOtherStations(const std::vector<pid_t>& stations) {
   for (pid_t pid : stations) ::kill(pid, SIGKILL);
   for (pid_t pid : stations) waitpid(pid, nullptr, 0);

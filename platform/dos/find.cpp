@@ -15,9 +15,7 @@
 //   (1) is the process's reusable one; an open handle passed in is reused.
 //   A failing DosFindFirst leaves the handle passed in as it was.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -129,16 +127,14 @@ struct HostName {
   unsigned char kind = DT_UNKNOWN;
 };
 
-// `dirFd` is the folder open, or -1: then it is opened by name.
-static void ReadHostNames(const fs::path& dir, int dirFd, std::vector<HostName>& names,
-                          std::set<std::string>& withCompanion) {
-  const int copy = dirFd >= 0 ? ::dup(dirFd) : -1;  // the listing closes what it reads
-  DIR* handle = copy >= 0 ? ::fdopendir(copy) : ::opendir(dir.c_str());
-  if (!handle) {
-    if (copy >= 0) ::close(copy);
-    return;
-  }
-  while (dirent* entry = ::readdir(handle)) {
+// A folder open for reading its entries, closed on destruction.
+using OpenFolder = std::unique_ptr<DIR, decltype(&::closedir)>;
+
+static OpenFolder OpenHostFolder(const fs::path& dir) { return OpenFolder(::opendir(dir.c_str()), &::closedir); }
+
+static void ReadHostNames(DIR* folder, std::vector<HostName>& names, std::set<std::string>& withCompanion) {
+  if (!folder) return;
+  while (dirent* entry = ::readdir(folder)) {
     std::string_view name = entry->d_name;
     if (IsCompanionName(name)) {
       withCompanion.emplace(name.substr(0, name.size() - 3));
@@ -146,7 +142,6 @@ static void ReadHostNames(const fs::path& dir, int dirFd, std::vector<HostName>&
     }
     names.push_back({std::string(name), entry->d_type});
   }
-  ::closedir(handle);
 }
 
 // False when the listing's kind already rules the entry out.
@@ -196,8 +191,10 @@ static std::vector<FoundEntry> ListMatches(const ResolvedPath& spec, ULONG mask)
   const std::string pattern = spec.Name();
   std::vector<HostName> names;
   std::set<std::string> withCompanion;
-  const UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  ReadHostNames(dir, dirFd.Get(), names, withCompanion);
+  // Kept open: each entry is looked at by its name within it.
+  const OpenFolder folder = OpenHostFolder(dir);
+  ReadHostNames(folder.get(), names, withCompanion);
+  const int dirFd = folder ? ::dirfd(folder.get()) : -1;
 
   std::vector<FoundEntry> found;
   for (const auto& [hostName, kind] : names) {
@@ -206,7 +203,7 @@ static std::vector<FoundEntry> ListMatches(const ResolvedPath& spec, ULONG mask)
     const std::string name = Os2FormOfHostName(hostName).value_or(hostName);
     if (!MatchWildcard(pattern, name)) continue;
     FoundEntry entry;
-    if (!MakeEntry(dir, dirFd.Get(), hostName, name, withCompanion.count(hostName) != 0, entry)) continue;
+    if (!MakeEntry(dir, dirFd, hostName, name, withCompanion.count(hostName) != 0, entry)) continue;
     if (!filter.Accepts(entry.attributes)) continue;
     entry.sortKey = UpperName(entry.name);
     found.push_back(std::move(entry));
@@ -315,7 +312,7 @@ APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names)
   }
   std::vector<HostName> entries;
   std::set<std::string> withCompanion;
-  ReadHostNames(dir, -1, entries, withCompanion);
+  ReadHostNames(OpenHostFolder(dir).get(), entries, withCompanion);
   for (HostName& entry : entries) {
     if (!IsVisibleHostName(entry.name, spec.driveConfig->type)) continue;
     std::optional<std::string> name = Os2FormOfHostName(entry.name);
