@@ -251,8 +251,7 @@ APIRET MakeUnnamedCompanion(const fs::path& dir, const ObjectMeta& meta, UniqueF
 bool LinkUnnamedCompanion(const UniqueFd& companion, const fs::path& hostObject) {
   if (!companion.Valid()) return false;
   const fs::path name = CompanionOf(hostObject);
-  const std::string self = "/proc/self/fd/" + std::to_string(companion.Get());
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  if (LinkUnnamedFile(companion.Get(), name) != 0) return false;
   NoteHostEntryAdded(name);
   return true;
 }

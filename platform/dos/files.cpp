@@ -258,8 +258,7 @@ static APIRET CreateLinked(const fs::path& host, const OpenRequest& request, Uni
   if (request.initialSize)
     if (APIRET rc = Truncate(fd.Get(), request.initialSize)) return rc;
   if (APIRET rc = TakeShareLocksOfNewFile(fd.Get(), request.mode)) return rc;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+  if (LinkUnnamedFile(fd.Get(), host) != 0)
     return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();
   return NO_ERROR;
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include <ctime>
@@ -175,6 +177,24 @@ static ssize_t CopyChunk(CopyMethod method, int in, int out, size_t chunk, std::
     written += w;
   }
   return n;
+}
+
+// A link by the descriptor itself is refused by older kernels to callers
+// without a privilege (and by newer ones to a caller who did not open the
+// file); then the link goes by the descriptor's name in /proc, a walk
+// through /proc that costs a fifth of a link into a large folder. Once
+// refused, the process asks no more.
+int LinkUnnamedFile(int fd, const std::filesystem::path& name) {
+  static std::atomic<bool> byDescriptor{true};
+  if (byDescriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+  // Refused by descriptor, allowed by name: the privilege is missing.
+  if (linked == 0) byDescriptor.store(false, std::memory_order_relaxed);
+  return linked;
 }
 
 // Copies `size` bytes from the current position of `in` to that of `out`:

@@ -53,6 +53,11 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Gives the file open as `fd` (made unnamed, O_TMPFILE) the host name
+// `name`; never replaces an entry there (errno EEXIST). 0, or -1 with errno
+// set as linkat sets it.
+int LinkUnnamedFile(int fd, const std::filesystem::path& name);
+
 // --- Sharing ------------------------------------------------------------------
 struct ShareMode {
   bool read = false;       // this open reads

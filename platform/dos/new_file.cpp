@@ -178,8 +178,7 @@ APIRET NewFile::Publish(std::string_view name) {
   // A link never replaces: of two writers of one name, one fails here.
   const int linked =
       temporary_.empty()
-          ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.Get())).c_str(), AT_FDCWD,
-                     target.host.c_str(), AT_SYMLINK_FOLLOW)
+          ? LinkUnnamedFile(fd_.Get(), target.host)
           : ::link(temporary_.c_str(), target.host.c_str());
   // Taken since the look: by another writer at work now.
   if (linked != 0) return errno == EEXIST ? ERROR_FILE_EXISTS : LastHostError();

@@ -2,7 +2,12 @@
 // (NewFile), and names-only listings (ListFileNames).
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -145,6 +150,39 @@ TEST_F(NewFileTest, ACopysEasGoWithTheNameItTakesOverAnyLeftCompanion) {
   ASSERT_EQ(ReadMeta(Store() / "00000002.DAT", false, meta), NO_ERROR);
   EXPECT_EQ(EncodeFea2List(meta.eas), EncodeFea2List(eas));
   EXPECT_EQ(meta.attributes, FILE_READONLY | FILE_ARCHIVED);
+}
+
+// A link by descriptor is refused to a caller who did not open the file
+// itself and lacks the privilege: the name then comes by the descriptor's
+// path in /proc. Run in a child that opens the files as nobody (its file
+// system identity) and then becomes nobody wholly, with new credentials.
+TEST_F(NewFileTest, AnUnnamedFileIsNamedWhereALinkByDescriptorIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to open under one set of credentials and link under another";
+  fs::permissions(Store(), fs::perms::all);
+  for (fs::path above = Store().parent_path(); above != prefix.dir().parent_path(); above = above.parent_path())
+    fs::permissions(above, fs::perms::others_exec, fs::perm_options::add);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    ::setfsgid(kNobody);
+    ::setfsuid(kNobody);
+    const int probe = ::open(Store().c_str(), O_TMPFILE | O_WRONLY, 0644);
+    const int unnamed = ::open(Store().c_str(), O_TMPFILE | O_WRONLY, 0644);
+    if (probe < 0 || unnamed < 0 || ::write(unnamed, "named", 5) != 5) ::_exit(10);
+    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(11);
+    ::prctl(PR_SET_DUMPABLE, 1);  // its own /proc entries, as any process has them
+    if (::linkat(probe, "", AT_FDCWD, (Store() / "PROBE").c_str(), AT_EMPTY_PATH) == 0) ::_exit(12);
+    if (LinkUnnamedFile(unnamed, Store() / "NAMED") != 0) ::_exit(13);
+    // Never over an entry that is there.
+    ::_exit(LinkUnnamedFile(unnamed, Store() / "NAMED") == -1 && errno == EEXIST ? 0 : 14);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(StoreEntries(), std::vector<std::string>{"NAMED"});
+  EXPECT_EQ(prefix.ReadHostFile("drives/C/STORE/NAMED"), "named");
 }
 
 TEST_F(NewFileTest, FailuresLeaveNothingBehind) {
