@@ -302,14 +302,11 @@ APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names)
   if (spec.IsRoot()) return NO_ERROR;
   const fs::path dir = spec.HostParent();
   const std::string pattern = spec.Name();
-  std::vector<std::string> watched;
-  if (ListWatchedFolderFiles(dir, *spec.driveConfig, watched)) {
-    for (const std::string& hostName : watched) {
-      std::optional<std::string> name = Os2FormOfHostName(hostName);
-      if (name && MatchWildcard(pattern, *name)) names.push_back(std::move(*name));
-    }
+  if (ListWatchedFolderFiles(dir, *spec.driveConfig, [&](std::string_view hostName) {
+        std::optional<std::string> name = Os2FormOfHostName(hostName);
+        if (name && MatchWildcard(pattern, *name)) names.push_back(std::move(*name));
+      }))
     return NO_ERROR;
-  }
   std::vector<HostName> entries;
   std::set<std::string> withCompanion;
   ReadHostNames(OpenHostFolder(dir).get(), entries, withCompanion);

@@ -23,6 +23,7 @@
 #include "dos.h"
 #include "errors.h"
 #include "host_files.h"
+#include "name_index.h"
 #include "os2err.h"
 
 namespace os2::dos {
@@ -282,7 +283,7 @@ struct DirectoryListing {
   ino_t inode = 0;
   dev_t device = 0;
   int watch = -1;  // the inotify watch that keeps it current, if any
-  std::unordered_map<std::string, std::string> byUpperName;  // visible names
+  NameIndex byUpperName;  // visible names
   std::unordered_set<std::string> folders;  // those of subfolders (kept in watched listings)
   // Host names of the objects whose companion lies in the folder (or that a
   // companion outlived): a new file of such a name must not take it over.
@@ -335,19 +336,32 @@ bool ReadFolderEntries(const fs::path& dir, off_t sizeBytes, Take&& take) {
   // A host entry read takes about twice its size in the folder.
   constexpr size_t kMinBuffer = 32 * 1024, kMaxBuffer = 4 * 1024 * 1024;
   const size_t size = std::clamp<size_t>(2 * static_cast<size_t>(std::max<off_t>(sizeBytes, 0)), kMinBuffer, kMaxBuffer);
-  std::vector<char> buffer(size);
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
   for (;;) {
-    const long got = ::syscall(SYS_getdents64, folder.Get(), buffer.data(), buffer.size());
+    const long got = ::syscall(SYS_getdents64, folder.Get(), buffer.get(), size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
     for (long at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") take(name, entry->d_type);
     }
   }
+}
+
+// Adds visible host name `name` to `names`. An ASCII name is its own OS/2
+// form, its key its upper case: made without an allocation, as a large
+// folder's listing adds a hundred thousand.
+void AddListed(NameIndex& names, std::string_view name) {
+  char key[NAME_MAX + 1];
+  if (name.size() > NAME_MAX || !IsAsciiText(name)) {
+    names.Add(ListingKeyOfHostName(name), name);
+    return;
+  }
+  for (size_t i = 0; i < name.size(); ++i) key[i] = name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i];
+  names.Add(std::string_view(key, name.size()), name);
 }
 
 // Reads the directory; `info` is its state taken before the read, so a
@@ -359,11 +373,11 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
   listing.device = info.st_dev;
   // Room for every entry at once: a folder of many thousands would be
   // rehashed a dozen times on the way. A host entry takes 12 bytes or more.
-  listing.byUpperName.reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) / 24);
+  listing.byUpperName.Reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) / 24);
   return ReadFolderEntries(dir, info.st_size, [&](std::string_view name, unsigned char kind) {
     if (IsCompanionName(name)) listing.withCompanion.emplace(name.substr(0, name.size() - 3));
     if (!IsVisibleHostName(name, type)) return;
-    listing.byUpperName.emplace(ListingKeyOfHostName(name), std::string(name));
+    AddListed(listing.byUpperName, name);
     struct stat status {};
     const bool folder = kind == DT_DIR ||
                         (kind != DT_REG && ::stat((dir / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode));
@@ -410,13 +424,13 @@ void ApplyWatchEvent(ListingCache& cache, const std::string& folder, const inoti
     if (it == cache.listings.end()) continue;
     NoteCompanion(it->second, name, added);
     if (!IsVisibleHostName(name, type)) continue;
-    auto& names = it->second.byUpperName;
+    NameIndex& names = it->second.byUpperName;
     it->second.folders.erase(name);
     if (added) {
-      names.insert_or_assign(ListingKeyOfHostName(name), name);
+      names.Put(ListingKeyOfHostName(name), name);
       if (event.mask & IN_ISDIR) it->second.folders.insert(name);
-    } else if (auto entry = names.find(ListingKeyOfHostName(name)); entry != names.end() && entry->second == name) {
-      names.erase(entry);
+    } else {
+      names.RemoveIfHost(ListingKeyOfHostName(name), name);
     }
   }
 }
@@ -527,10 +541,9 @@ void NoteHostChange(const fs::path& hostObject, bool added) {
     NoteCompanion(it->second, name, added);
     if (!IsVisibleHostName(name, type)) continue;
     if (added)
-      it->second.byUpperName.emplace(ListingKeyOfHostName(name), name);
-    else if (auto entry = it->second.byUpperName.find(ListingKeyOfHostName(name));
-             entry != it->second.byUpperName.end() && entry->second == name)
-      it->second.byUpperName.erase(entry);
+      it->second.byUpperName.Add(ListingKeyOfHostName(name), name);
+    else
+      it->second.byUpperName.RemoveIfHost(ListingKeyOfHostName(name), name);
   }
 }
 
@@ -564,18 +577,18 @@ void NoteHostEntryRemoved(const fs::path& hostObject) { NoteHostChange(hostObjec
 // Defined below, with the size from which a folder counts as large.
 static bool IsLargeFolder(const struct stat& info);
 
-bool ListWatchedFolderFiles(const fs::path& dir, const DriveConfig& drive, std::vector<std::string>& hostNames) {
-  hostNames.clear();
+bool ListWatchedFolderFiles(const fs::path& dir, const DriveConfig& drive,
+                            const std::function<void(std::string_view hostName)>& take) {
   struct stat info {};
   if (drive.remote || ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !IsLargeFolder(info)) return false;
   ListingCache& cache = Listings();
   std::lock_guard lock(cache.mutex);
   const DirectoryListing* listing = WatchedListing(cache, dir, info, drive.type);
   if (!listing) return false;
-  hostNames.reserve(listing->byUpperName.size());
   const bool noFolders = listing->folders.empty();
-  for (const auto& [upper, name] : listing->byUpperName)
-    if (noFolders || !listing->folders.count(name)) hostNames.push_back(name);
+  listing->byUpperName.ForEachHost([&](std::string_view name) {
+    if (noFolders || !listing->folders.count(std::string(name))) take(name);
+  });
   return true;
 }
 
@@ -609,9 +622,9 @@ static bool FindListedEntry(const fs::path& dir, const struct stat& dirInfo, con
   std::lock_guard lock(cache.mutex);
   const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
   if (!listing) return false;
-  auto entry = listing->byUpperName.find(UpperName(wanted));
-  if (entry == listing->byUpperName.end()) return false;
-  found = entry->second;
+  std::optional<std::string_view> entry = listing->byUpperName.Find(UpperName(wanted));
+  if (!entry) return false;
+  found = *entry;
   return true;
 }
 
@@ -686,7 +699,7 @@ static bool IsNewName(const fs::path& dir, const struct stat& dirInfo, const std
     ListingCache& cache = Listings();
     std::lock_guard lock(cache.mutex);
     if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type))
-      return listing->byUpperName.count(UpperName(name)) == 0;
+      return !listing->byUpperName.Contains(UpperName(name));
   }
   if (IsLargeFolder(dirInfo) && ListingStale(dir, dirInfo, type)) {
     if (std::optional<std::vector<std::string>> spellings = OtherCases(name)) {
@@ -719,7 +732,7 @@ static bool KnownNewInWatchedFolder(const std::string& object, const std::string
   if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode) || !SameFolder(it->second, dirInfo)) return false;
   TakeInWatchEvents(cache);
   it = cache.listings.find(key);
-  return it != cache.listings.end() && it->second.byUpperName.count(UpperName(name)) == 0;
+  return it != cache.listings.end() && !it->second.byUpperName.Contains(UpperName(name));
 }
 
 // Whether ASCII name `name` (its own host form) is in `dir` (in state
@@ -735,7 +748,7 @@ static bool IsFreeName(const fs::path& dir, const struct stat& dirInfo, const st
     std::lock_guard lock(cache.mutex);
     if (const DirectoryListing* listing = WatchedListing(cache, dir, dirInfo, type)) {
       companionLeft = listing->withCompanion.count(name) != 0;
-      return listing->byUpperName.count(UpperName(name)) == 0;
+      return !listing->byUpperName.Contains(UpperName(name));
     }
   }
   if (IsLargeFolder(dirInfo) && ListingStale(dir, dirInfo, type) && OtherCases(name)) {
@@ -747,7 +760,7 @@ static bool IsFreeName(const fs::path& dir, const struct stat& dirInfo, const st
   const DirectoryListing* listing = CurrentListing(cache, dir, dirInfo, type);
   if (!listing) return true;
   companionLeft = listing->withCompanion.count(name) != 0;
-  return listing->byUpperName.count(UpperName(name)) == 0;
+  return !listing->byUpperName.Contains(UpperName(name));
 }
 
 // The common case in one look: every name exists as given, or all but a

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,13 +114,15 @@ std::vector<std::string> SplitPathList(std::string_view list);
 void NoteHostEntryAdded(const std::filesystem::path& hostObject);
 void NoteHostEntryRemoved(const std::filesystem::path& hostObject);
 
-// The host names of the files (no folders) in host folder `dir` of
+// Calls `take(hostName)` for each file (no folder) in host folder `dir` of
 // `drive`, from the listing kept current by a watch (read now if there is
 // none), when the folder is large and on a local drive: a folder that many
-// stations share is then read once per process, not once per search.
-// False (and nothing listed) otherwise: the caller reads the folder.
+// stations share is then read once per process, not once per search. The
+// names are handed over, not copied out: such a folder holds a hundred
+// thousand. `take` must not call the layer (the listings are locked).
+// False (and nothing taken) otherwise: the caller reads the folder.
 bool ListWatchedFolderFiles(const std::filesystem::path& dir, const DriveConfig& drive,
-                            std::vector<std::string>& hostNames);
+                            const std::function<void(std::string_view hostName)>& take);
 
 // Forgets the current drive and directories (they are taken afresh from the
 // host working directory on next use), for a process that switched prefix.

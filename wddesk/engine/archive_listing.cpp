@@ -14,9 +14,9 @@ namespace {
 // and those other stations began meanwhile, unless many more began.
 constexpr ULONG kFreeNumbersLookedAt = 32;
 
-std::string_view ExtensionOf(std::string_view upperName) {
-  const size_t dot = upperName.find_last_of('.');
-  return dot == std::string_view::npos ? std::string_view{} : upperName.substr(dot + 1);
+std::string_view ExtensionOf(std::string_view name) {
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
 }
 
 std::string_view BareName(std::string_view path) {
@@ -35,13 +35,14 @@ APIRET ListArchiveLocation(std::string_view location, ArchiveListing& listing) {
   listing.location = location;
   std::vector<std::string> names;
   if (APIRET rc = os2::dos::ListFileNames(JoinPath(location, "*.*"), names)) return rc;
+  listing.dataFiles.reserve(names.size());
   for (std::string& name : names) {
-    std::string upper = os2::dos::UpperName(name);
-    if (ExtensionOf(upper) == "DAT") {
+    // Nearly every name is a data file's: those need no upper-case copy.
+    if (os2::dos::NamesEqual(ExtensionOf(name), "DAT")) {
       listing.dataFiles.push_back(std::move(name));
       continue;
     }
-    listing.setNames.insert(std::move(upper));
+    listing.setNames.insert(os2::dos::UpperName(name));
     listing.setFiles.push_back(std::move(name));
   }
   return NO_ERROR;
@@ -50,7 +51,7 @@ APIRET ListArchiveLocation(std::string_view location, ArchiveListing& listing) {
 std::vector<std::string> ControlFilesSince(const ArchiveListing& listing) {
   std::vector<std::string> controls;
   for (const std::string& name : listing.setFiles)
-    if (ExtensionOf(os2::dos::UpperName(name)) == "CTL") controls.push_back(JoinPath(listing.location, name));
+    if (os2::dos::NamesEqual(ExtensionOf(name), "CTL")) controls.push_back(JoinPath(listing.location, name));
   ULONG free = 0;
   for (ULONG number = 0; number <= kMaxArchiveSetNumber && free < kFreeNumbersLookedAt; ++number) {
     const std::string name = ControlFileName(number);
