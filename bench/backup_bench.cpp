@@ -36,14 +36,21 @@ struct BenchPrefix : TemporaryPrefix {
     MakeDesktop(files);
   }
 
-  void EmptyArchive() const {
-    fs::remove_all(Host("ARCHIVE"));
+  // What an earlier round wrote is set aside, not deleted, until the
+  // prefix goes: on a file system without a journal (as on the machine
+  // these figures come from) an inode made within a minute of a deletion
+  // is found only after a look at every inode freed meanwhile, which
+  // would charge the bench's own clearing to the next backup. tar, writing
+  // one file, is spared it either way.
+  void EmptyArchive() {
+    if (fs::exists(Host("ARCHIVE"))) fs::rename(Host("ARCHIVE"), dir / ("set-aside-" + std::to_string(setAside++)));
     fs::create_directory(Host("ARCHIVE"));
   }
+  int setAside = 0;
 
   static constexpr const char* kLogFile = "C:\\WENDARO.LOG";
 
-  double BackupOnce(bool logging = false) const {
+  double BackupOnce(bool logging = false) {
     EmptyArchive();
     fs::remove(Host("WENDARO.LOG"));
     wddesk::WorkplaceSettings settings;
@@ -122,14 +129,15 @@ void BM_BackupDesktop(benchmark::State& state) {
 }
 // The smallest desktop takes a tenth of a second, which one burst of load
 // or one slow disk flush doubles: it runs several rounds. The larger ones
-// take seconds each: one round.
+// take seconds each: three rounds, for a median that one burst does not
+// move.
 BENCHMARK(BM_BackupDesktop)->Arg(kDesktopSizes[0])->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_BackupDesktop)
     ->Arg(kDesktopSizes[1])
     ->Arg(kDesktopSizes[2])
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
 
 // The same backup with a progress line for every item in the shared log,
 // each round beside one without it (so both see the same machine load).

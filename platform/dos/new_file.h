@@ -68,6 +68,8 @@ class NewFile {
   // between the look and the link; either way the file may try another
   // name. Once published, the file is the folder's.
   APIRET Publish(std::string_view name);
+  // Whether Publish gave the file its name.
+  bool Published() const { return published_; }
 
  private:
   APIRET Open(mode_t mode);

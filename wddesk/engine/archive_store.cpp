@@ -192,6 +192,13 @@ static void MoveAwayFromRival(WorkplaceSettings& settings) {
   settings.SetNextDataFileNumber(settings.NextDataFileNumber() + static_cast<LONG>(random() % kMaxJump));
 }
 
+std::string TakeNextDataFileName(WorkplaceSettings& settings) {
+  if (settings.NextDataFileNumber() > kMaxDataFileNumber) settings.SetNextDataFileNumber(0);
+  std::string name = DataFileName(settings.NextDataFileNumber());
+  settings.SetNextDataFileNumber(settings.NextDataFileNumber() + 1);
+  return name;
+}
+
 // Takes the next free data file name with `claim`, which makes the file
 // under that name only if it is free.
 template <class Claim>
@@ -199,10 +206,8 @@ static APIRET TakeDataFileName(WorkplaceSettings& settings, std::string& fullPat
   const std::string location = Location(settings);
   APIRET rc = NO_ERROR;
   for (LONG attempt = 0; attempt < kMaxDataFileNumber; ++attempt) {
-    if (settings.NextDataFileNumber() > kMaxDataFileNumber) settings.SetNextDataFileNumber(0);
-    name = DataFileName(settings.NextDataFileNumber());
+    name = TakeNextDataFileName(settings);
     fullPath = JoinPath(location, name);
-    settings.SetNextDataFileNumber(settings.NextDataFileNumber() + 1);
     rc = claim(fullPath, name);
     if (rc == NO_ERROR) {
       if (LoggingOn(settings)) ReportFormatted(settings, settings.OperationAnchor(), kStrDataFileAllocated, name.c_str());

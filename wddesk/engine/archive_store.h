@@ -54,6 +54,13 @@ APIRET AllocateDataFile(WorkplaceSettings& settings, std::string& fullPath, std:
 APIRET PublishDataFile(WorkplaceSettings& settings, os2::dos::NewFile& file, std::string& fullPath,
                        std::string& name);
 
+// The next data file name in turn, taken without a look at the location
+// (NextDataFileNumber moves on): for a data file another thread names
+// meanwhile, as PublishDataFile would, while the backup goes on. A name
+// found taken then leaves the file to PublishDataFile. No reports: only a
+// backup that logs nothing takes names this way.
+std::string TakeNextDataFileName(WorkplaceSettings& settings);
+
 // Whether the data file reports (237, 235, 236) are due: a log file is set.
 BOOL LoggingOn(const WorkplaceSettings& settings);
 

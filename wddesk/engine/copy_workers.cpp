@@ -29,7 +29,8 @@ std::future<APIRET> CopyWorkers::Run(std::function<APIRET()> copy) {
   {
     std::lock_guard lock(mutex_);
     if (threads_.empty())
-      for (unsigned i = 0; i < ThreadCount(); ++i) threads_.emplace_back([this] { Work(); });
+      for (unsigned i = 0; i < (threadCount_ ? threadCount_ : ThreadCount()); ++i)
+        threads_.emplace_back([this] { Work(); });
     copies_.push_back(std::move(task));
   }
   queued_.notify_one();

@@ -5,7 +5,10 @@
 //
 // A copy is handed over as a function and its result comes back as a
 // future; the caller takes the results in the order it handed the copies
-// over, so that everything it reports stays in its own order. The engine
+// over, so that everything it reports stays in its own order. Made with
+// one thread, they run the work handed over one piece after the other (a
+// backup names its data files so: links into one folder wait for each
+// other). The engine
 // never touches windows, and neither do these threads: they only copy.
 #pragma once
 
@@ -23,7 +26,8 @@ namespace wddesk {
 
 class CopyWorkers {
  public:
-  CopyWorkers() = default;
+  // `threads` 0: as many as overlap the host's waits.
+  explicit CopyWorkers(unsigned threads = 0) : threadCount_(threads) {}
   // Finishes the copies still queued, then ends the threads.
   ~CopyWorkers();
   CopyWorkers(const CopyWorkers&) = delete;
@@ -40,6 +44,7 @@ class CopyWorkers {
   std::deque<std::packaged_task<APIRET()>> copies_;
   std::vector<std::thread> threads_;
   bool ending_ = false;
+  const unsigned threadCount_;
 };
 
 }  // namespace wddesk

@@ -127,7 +127,19 @@ APIRET FillEaDataFile(os2::dos::NewFile& data, const os2::dos::Bytes& eas) {
 struct FilledEaData {
   os2::dos::NewFile file;
   APIRET filled = ERROR_NOT_READY;
+  std::string name;  // the name it takes there too, if any (file.Published() tells)
+  bool taken = false;  // by SaveItemExtendedAttributes, which then sees to it
 };
+
+// The name of a data file: the one it took on the naming thread, or else
+// the next free one now.
+APIRET NameFilledFile(WorkplaceSettings& settings, os2::dos::NewFile& file, const std::string& takenAhead,
+                      std::string& dataPath, std::string& dataName) {
+  if (!file.Published()) return PublishDataFile(settings, file, dataPath, dataName);
+  dataName = takenAhead;
+  dataPath = JoinPath(settings.ArchiveLocation().value_or(""), dataName);
+  return NO_ERROR;
+}
 
 // Saves the whole attribute list of `path` (`known`, or read now) into a
 // data file of its own (the one `ahead` filled, if it did) and records it.
@@ -156,6 +168,7 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
   if (ahead && ahead->filled != ERROR_NOT_READY) {
     data = &ahead->file;
     filled = ahead->filled;
+    ahead->taken = true;
   } else {
     if (APIRET rc = NewDataFile(settings, own)) return rc;
     filled = FillEaDataFile(own, *known);
@@ -164,7 +177,8 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     ReportErrorOnLine(settings, filled, place);
     return filled;
   }
-  if (APIRET rc = PublishDataFile(settings, *data, dataPath, dataName)) return rc;
+  if (APIRET rc = NameFilledFile(settings, *data, data == &own ? std::string() : ahead->name, dataPath, dataName))
+    return rc;
   const ULONG size = static_cast<ULONG>(known->size());
   if (APIRET rc = WriteControlFile(settings, EaRecord(size, dataName, path))) {
     DiscardDataFile(dataPath);
@@ -276,23 +290,31 @@ constexpr size_t kMostFilesAhead = 64;
 struct FillingFile {
   FILEFINDBUF4 found;
   std::string path;
+  std::string name;  // the data file name taken at queueing, if any
   std::unique_ptr<os2::dos::NewFile> data;
   std::unique_ptr<os2::dos::Bytes> eas;
   std::unique_ptr<FilledEaData> eaData;  // none when the listing showed no EAs
   std::future<APIRET> filled;
+  std::future<void> named;  // with `name`: done naming on the naming thread
 };
 
-// The files of one listing whose data files are filled on copy threads,
-// while the backup's own thread takes them in listing order and does all
-// the rest (numbers, records, reports) as for a file copied in place.
+// The files of one listing whose data files are filled on copy threads
+// and named on the naming thread, while the backup's own thread takes them
+// in listing order and does all the rest (records, reports, a name of its
+// own for a file the naming thread could not name) as for a file copied in
+// place.
 class FilesAhead {
  public:
-  FilesAhead(WorkplaceSettings& settings, CopyWorkers& workers, ObjectHandles handles)
-      : settings_(settings), workers_(workers), handles_(handles) {}
-  // Nothing may still be filled once the listing is done with: a file not
-  // taken is dropped unnamed.
+  FilesAhead(WorkplaceSettings& settings, CopyWorkers& workers, CopyWorkers& namer, ObjectHandles handles)
+      : settings_(settings), workers_(workers), namer_(namer), handles_(handles) {}
+  // Nothing may still be filled or named once the listing is done with: a
+  // file not taken is dropped.
   ~FilesAhead() {
-    for (FillingFile& file : files_) file.filled.wait();
+    for (FillingFile& file : files_) {
+      file.filled.wait();
+      if (file.named.valid()) file.named.wait();
+      DropNamedAhead(file, false);
+    }
   }
   FilesAhead(const FilesAhead&) = delete;
   FilesAhead& operator=(const FilesAhead&) = delete;
@@ -308,9 +330,13 @@ class FilesAhead {
 
  private:
   APIRET TakeFirst();
+  // Deletes what the naming thread named for `file` that no record names:
+  // its data file unless `recorded`, its EA data file unless it was taken.
+  void DropNamedAhead(FillingFile& file, bool recorded) const;
 
   WorkplaceSettings& settings_;
   CopyWorkers& workers_;
+  CopyWorkers& namer_;
   const ObjectHandles handles_;
   std::deque<FillingFile> files_;
 };
@@ -329,14 +355,42 @@ bool FilesAhead::Queue(const FILEFINDBUF4& found, const os2::dos::ResolvedPath* 
     eaData = std::make_unique<FilledEaData>();
     if (NewDataFile(settings_, eaData->file) != NO_ERROR) eaData.reset();
   }
-  FillingFile& file = files_.emplace_back(
-      FillingFile{found, path, std::move(data), std::make_unique<os2::dos::Bytes>(), std::move(eaData), {}});
-  file.filled = workers_.Run(
-      [data = file.data.get(), eas = file.eas.get(), eaData = file.eaData.get(), source = std::move(source)] {
-        if (APIRET rc = FillFileData(*data, source, *eas)) return rc;
-        if (eaData && eas->size() > kEmptyEaListSize) eaData->filled = FillEaDataFile(eaData->file, *eas);
-        return NO_ERROR;
-      });
+  // Without a log, whose lines follow the names in turn, the files are
+  // named on a thread of their own as soon as they are filled: the link
+  // into the archive folder is most of the work of a file, and the names
+  // are taken here in the order the backup would take them, so numbers
+  // follow the listing as before. One thread, as links into one folder
+  // wait for each other.
+  std::string name;
+  std::shared_ptr<std::promise<void>> naming;
+  if (!LoggingOn(settings_)) {
+    name = TakeNextDataFileName(settings_);
+    if (eaData) eaData->name = TakeNextDataFileName(settings_);
+    naming = std::make_shared<std::promise<void>>();
+  }
+  FillingFile& file = files_.emplace_back(FillingFile{found, path, std::move(name), std::move(data),
+                                                      std::make_unique<os2::dos::Bytes>(), std::move(eaData), {}, {}});
+  if (naming) file.named = naming->get_future();
+  file.filled = workers_.Run([data = file.data.get(), eas = file.eas.get(), eaData = file.eaData.get(),
+                              name = file.name, naming, &namer = namer_, source = std::move(source)] {
+    const APIRET rc = FillFileData(*data, source, *eas);
+    if (rc == NO_ERROR && eaData && eas->size() > kEmptyEaListSize)
+      eaData->filled = FillEaDataFile(eaData->file, *eas);
+    if (!naming) return rc;
+    if (rc != NO_ERROR) {
+      naming->set_value();
+      return rc;
+    }
+    // A name found taken (another station's) leaves the file unnamed, to
+    // take the next free one on the backup's thread.
+    namer.Run([data, eaData, name, naming] {
+      data->Publish(name);
+      if (eaData && eaData->filled == NO_ERROR && !eaData->name.empty()) eaData->file.Publish(eaData->name);
+      naming->set_value();
+      return NO_ERROR;
+    });
+    return rc;
+  });
   return true;
 }
 
@@ -345,10 +399,22 @@ APIRET FilesAhead::TakeFirst() {
   files_.pop_front();
   ReportFormatted(settings_, Anchor(settings_), kStrBackupFile, file.path.c_str());
   APIRET rc = file.filled.get();
+  if (file.named.valid()) file.named.wait();
   std::string dataPath, dataName;
-  if (rc == NO_ERROR) rc = PublishDataFile(settings_, *file.data, dataPath, dataName);
-  return RecordFile(settings_, file.found, file.path, handles_, rc, dataPath, dataName, file.eas.get(),
-                    file.eaData.get());
+  if (rc == NO_ERROR) rc = NameFilledFile(settings_, *file.data, file.name, dataPath, dataName);
+  // A named data file is seen to by RecordFile (given back when its record
+  // fails), as one named here is.
+  rc = RecordFile(settings_, file.found, file.path, handles_, rc, dataPath, dataName, file.eas.get(),
+                  file.eaData.get());
+  DropNamedAhead(file, true);
+  return rc;
+}
+
+void FilesAhead::DropNamedAhead(FillingFile& file, bool recorded) const {
+  const std::string location = settings_.ArchiveLocation().value_or("");
+  if (!recorded && file.data->Published()) DiscardDataFile(JoinPath(location, file.name));
+  if (file.eaData && file.eaData->file.Published() && !file.eaData->taken)
+    DiscardDataFile(JoinPath(location, file.eaData->name));
 }
 
 APIRET FilesAhead::TakeAll() {
@@ -434,9 +500,10 @@ void SetObjectHandleQuery(ObjectHandleQuery query) {
 
 namespace {
 
-// What the walk of one backup shares: the copy threads, and the file
-// listing read ahead on one of them.
+// What the walk of one backup shares: the copy threads, the naming
+// thread, and the file listing read ahead on a copy thread.
 struct BackupWalk {
+  CopyWorkers namer{1};  // first: the copy threads hand it their files until they end
   CopyWorkers workers;
   ListingAhead nextFiles{workers, kFilesOnly, FIL_QUERYEASIZE};  // last: it ends before the threads
 };
@@ -485,7 +552,7 @@ APIRET BackupListedFiles(BackupWalk& walk, WorkplaceSettings& settings, std::str
   if (!next.empty()) walk.nextFiles.Start(std::move(next));
   const std::string_view directory = os2::dos::DirectoryPartOf(fileSpec);
   const std::optional<os2::dos::ResolvedPath> folder = role ? std::nullopt : ResolveListedFolder(directory);
-  FilesAhead ahead(settings, walk.workers, handles);
+  FilesAhead ahead(settings, walk.workers, walk.namer, handles);
   std::string path;
   ListedEntry entry;
   while (listing.Next(entry)) {

@@ -321,6 +321,48 @@ TEST_F(ImageBackupTest, DataFilesCarryTheirItemsEasAndNeedNoCompanionOtherwise) 
   EXPECT_EQ(ReadOs2File("C:\\ARCHIVE\\00000000.DAT"), "with notes");
 }
 
+// The files of a folder get their numbers when they are queued and their
+// names on a thread of their own. A number whose name turns out taken (by
+// folders here, which the scan for the highest number leaves out, as it
+// would be by another station) sends its file to the next free name on the
+// backup's own thread; every record names a data file of its own, whole,
+// and no data file is left that no record names.
+TEST_F(ImageBackupTest, FilesWhoseNumbersTurnOutTakenTakeFreeNamesAndLeaveNothingOver) {
+  GiveEmptyDesktop();
+  MakeOs2Dir("C:\\ARCHIVE\\00000000.DAT");
+  MakeOs2Dir("C:\\ARCHIVE\\00000002.dat");
+  for (int i = 0; i < 6; ++i) WriteOs2File("C:\\DESK\\F" + std::to_string(i), "file " + std::to_string(i));
+  ASSERT_NO_FATAL_FAILURE(test::SetEas("C:\\DESK\\F1", {MakeEa(".SUBJECT", "first notes")}));
+  ASSERT_NO_FATAL_FAILURE(test::SetEas("C:\\DESK\\F4", {MakeEa(".SUBJECT", "second notes")}));
+  ASSERT_EQ(BackupImage(settings, 1), 0u);
+
+  std::vector<std::string> named;
+  int desktopFiles = 0, desktopEas = 0;
+  for (const ControlRecord& record : Records("C:\\ARCHIVE\\R0000000.CTL")) {
+    if (record.id != kControlFile && record.id != kControlEa) continue;
+    named.push_back(os2::dos::UpperName(record.dataFile));
+    const std::string dataFile = std::string(kArchive) + "\\" + record.dataFile;
+    if (!record.path.starts_with("C:\\DESK\\")) continue;
+    if (record.id == kControlFile) {
+      ++desktopFiles;
+      EXPECT_EQ(ReadOs2File(dataFile), ReadOs2File(record.path)) << record.path;
+    } else {
+      ++desktopEas;
+      EXPECT_EQ(test::QueryStatus(dataFile).cbFile, record.size) << record.path;
+    }
+  }
+  EXPECT_EQ(desktopFiles, 6);
+  EXPECT_EQ(desktopEas, 2);
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(std::adjacent_find(named.begin(), named.end()), named.end()) << "a data file named twice";
+  EXPECT_EQ(std::count(named.begin(), named.end(), "00000000.DAT"), 0);
+  EXPECT_EQ(std::count(named.begin(), named.end(), "00000002.DAT"), 0);
+  std::vector<std::string> dataFiles;
+  for (const std::string& name : ListNames(kArchive, "*.DAT")) dataFiles.push_back(os2::dos::UpperName(name));
+  std::sort(dataFiles.begin(), dataFiles.end());
+  EXPECT_EQ(dataFiles, named);
+}
+
 TEST_F(ImageBackupTest, MissingArchiveLocationIsReportedAsAFailure) {
   settings.SetArchiveLocation("C:\\GONE");
   EXPECT_EQ(BackupImage(settings, 1), ERROR_FILE_NOT_FOUND);
