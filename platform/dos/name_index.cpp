@@ -104,15 +104,23 @@ bool NameIndex::Add(std::string_view key, std::string_view host) {
   return true;
 }
 
+void NameIndex::Remove(size_t slot) {
+  records_[slots_[slot] - kFirstRecord].live = false;
+  slots_[slot] = kRemoved;
+  --live_;
+  ++removedSlots_;
+  ++deadRecords_;
+}
+
+// A new record for the new name, not the old one's text changed: what an
+// old name leaves is then counted, and goes with the next compaction.
 void NameIndex::Put(std::string_view key, std::string_view host) {
   if (!FitsRecord(key, host)) return;
   const std::uint32_t hash = Hash(key);
   if (const size_t slot = FindSlot(key, hash); slot != kNone) {
-    Record& record = records_[slots_[slot] - kFirstRecord];
+    const Record& record = records_[slots_[slot] - kFirstRecord];
     if (Text(record.hostAt, record.hostSize) == host) return;
-    record.hostAt = Append(host);
-    record.hostSize = static_cast<std::uint8_t>(host.size());
-    return;
+    Remove(slot);
   }
   Insert(key, host, hash);
 }
@@ -120,13 +128,8 @@ void NameIndex::Put(std::string_view key, std::string_view host) {
 void NameIndex::RemoveIfHost(std::string_view key, std::string_view host) {
   const size_t slot = FindSlot(key, Hash(key));
   if (slot == kNone) return;
-  Record& record = records_[slots_[slot] - kFirstRecord];
-  if (Text(record.hostAt, record.hostSize) != host) return;
-  record.live = false;
-  slots_[slot] = kRemoved;
-  --live_;
-  ++removedSlots_;
-  ++deadRecords_;
+  const Record& record = records_[slots_[slot] - kFirstRecord];
+  if (Text(record.hostAt, record.hostSize) == host) Remove(slot);
 }
 
 std::optional<std::string_view> NameIndex::Find(std::string_view key) const {

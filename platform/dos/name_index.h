@@ -56,6 +56,7 @@ class NameIndex {
   std::uint32_t Append(std::string_view text);
   size_t FindSlot(std::string_view key, std::uint32_t hash) const;  // kNone when missing
   void Insert(std::string_view key, std::string_view host, std::uint32_t hash);
+  void Remove(size_t slot);
   void GrowFor(size_t names);
   void Rebuild(size_t slots);
 
