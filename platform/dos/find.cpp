@@ -297,6 +297,10 @@ static bool IsHostDirectory(const fs::path& dir, const HostName& entry) {
 
 APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names) {
   names.clear();
+  return ForEachFileName(fileSpec, [&](std::string_view name) { names.emplace_back(name); });
+}
+
+APIRET ForEachFileName(std::string_view fileSpec, const std::function<void(std::string_view name)>& take) {
   ResolvedPath spec;
   if (APIRET rc = ResolvePath(fileSpec, spec, NameUse::Wildcard)) return rc;
   if (spec.IsRoot()) return NO_ERROR;
@@ -304,7 +308,7 @@ APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names)
   const std::string pattern = spec.Name();
   if (ListWatchedFolderFiles(dir, *spec.driveConfig, [&](std::string_view hostName) {
         std::optional<std::string> name = Os2FormOfHostName(hostName);
-        if (name && MatchWildcard(pattern, *name)) names.push_back(std::move(*name));
+        if (name && MatchWildcard(pattern, *name)) take(*name);
       }))
     return NO_ERROR;
   std::vector<HostName> entries;
@@ -314,7 +318,7 @@ APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names)
     if (!IsVisibleHostName(entry.name, spec.driveConfig->type)) continue;
     std::optional<std::string> name = Os2FormOfHostName(entry.name);
     if (!name || !MatchWildcard(pattern, *name) || IsHostDirectory(dir, entry)) continue;
-    names.push_back(std::move(*name));
+    take(*name);
   }
   return NO_ERROR;
 }

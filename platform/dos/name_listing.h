@@ -5,6 +5,7 @@
 // (the highest number in use, which names are there) does not need it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,11 @@ namespace os2::dos {
 // specification gives (3 for a missing folder, 15, 21 ...); no match is
 // an empty list.
 APIRET ListFileNames(std::string_view fileSpec, std::vector<std::string>& names);
+
+// The same names handed to `take` one by one, for a caller that keeps only
+// what it learns from them (the highest number in use): a folder of a
+// hundred thousand is not copied out. `take` must not call the layer (the
+// folder's kept listing may be locked meanwhile).
+APIRET ForEachFileName(std::string_view fileSpec, const std::function<void(std::string_view name)>& take);
 
 }  // namespace os2::dos

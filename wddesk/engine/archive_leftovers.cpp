@@ -309,7 +309,7 @@ void ClearArchiveLeftovers(const ArchiveListing& listing) {
   if (listing.location.empty()) return;
   // Looked at before this run clears anything, which would look like
   // another run's work.
-  const bool othersAtWork = listing.dataFiles.empty() || OthersAtWorkSince(listing);
+  const bool othersAtWork = listing.dataFiles == 0 || OthersAtWorkSince(listing);
   const LocationFiles files = SortSetFiles(listing);
   ClearOwnSets(files);
   ClearStalePlaceholders(files, listing);

@@ -1,5 +1,7 @@
 #include "archive_listing.h"
 
+#include <algorithm>
+
 #include "archive_set_format.h"
 #include "dos/name_listing.h"
 #include "dos/paths.h"
@@ -33,19 +35,16 @@ bool ArchiveListing::Has(std::string_view path) const {
 APIRET ListArchiveLocation(std::string_view location, ArchiveListing& listing) {
   listing = ArchiveListing{};
   listing.location = location;
-  std::vector<std::string> names;
-  if (APIRET rc = os2::dos::ListFileNames(JoinPath(location, "*.*"), names)) return rc;
-  listing.dataFiles.reserve(names.size());
-  for (std::string& name : names) {
-    // Nearly every name is a data file's: those need no upper-case copy.
+  // Nearly every name is a data file's: those are only counted.
+  return os2::dos::ForEachFileName(JoinPath(location, "*.*"), [&](std::string_view name) {
     if (os2::dos::NamesEqual(ExtensionOf(name), "DAT")) {
-      listing.dataFiles.push_back(std::move(name));
-      continue;
+      ++listing.dataFiles;
+      listing.highestDataFile = std::max(listing.highestDataFile, DataFileNumberOf(name));
+      return;
     }
     listing.setNames.insert(os2::dos::UpperName(name));
-    listing.setFiles.push_back(std::move(name));
-  }
-  return NO_ERROR;
+    listing.setFiles.emplace_back(name);
+  });
 }
 
 std::vector<std::string> ControlFilesSince(const ArchiveListing& listing) {

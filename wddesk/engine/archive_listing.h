@@ -21,7 +21,8 @@ namespace wddesk {
 
 struct ArchiveListing {
   std::string location;                // as the settings give it
-  std::vector<std::string> dataFiles;  // bare names of the "*.DAT" files
+  size_t dataFiles = 0;                // "*.DAT" files: counted, not kept
+  LONG highestDataFile = -1;           // the highest number among them
   std::vector<std::string> setFiles;   // bare names of every other file
   std::set<std::string> setNames;      // setFiles in upper case
 

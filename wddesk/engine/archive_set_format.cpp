@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dos/dos.h"
+#include "settings/workplace_settings.h"
 
 namespace wddesk {
 
@@ -189,6 +190,16 @@ std::string RestoreScriptFileName(ULONG setNumber) {
   return Printf("R%07lu.CMD", static_cast<unsigned long>(setNumber));
 }
 std::string DataFileName(LONG number) { return Printf("%08d.DAT", static_cast<int>(number)); }
+
+LONG DataFileNumberOf(std::string_view name) {
+  long long value = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > kMaxDataFileNumber) return kMaxDataFileNumber + 1;
+  }
+  return static_cast<LONG>(value);
+}
 
 static std::string WithExtension(std::string_view path, std::string_view extension) {
   std::string_view name = NameAndExtension(path);

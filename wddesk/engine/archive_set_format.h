@@ -55,6 +55,9 @@ inline constexpr ULONG kDataFileAttributes = FILE_READONLY | FILE_ARCHIVED;  // 
 std::string ControlFileName(ULONG setNumber);        // R0000003.CTL
 std::string RestoreScriptFileName(ULONG setNumber);  // R0000003.CMD
 std::string DataFileName(LONG number);               // 00000012.DAT
+// The decimal value of a data file name without its extension, as atol
+// reads it (one past kMaxDataFileNumber for any larger one).
+LONG DataFileNumberOf(std::string_view name);
 // The working name of a control file path: same directory and number,
 // extension $CT.
 std::string WorkingControlFilePath(std::string_view controlFilePath);

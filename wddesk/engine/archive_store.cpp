@@ -70,17 +70,6 @@ Age AgeOf(const FDATE& date, const FTIME& time) {
   return {date.year, date.month, date.day, time.hours, time.minutes, time.twosecs};
 }
 
-// Decimal value of a data file name without its extension, as atol reads it.
-LONG DataFileNumberOf(std::string_view name) {
-  long long value = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > kMaxDataFileNumber) return kMaxDataFileNumber + 1;
-  }
-  return static_cast<LONG>(value);
-}
-
 void DeleteDataFile(std::string_view path) {
   ClearAttributes(path);
   DosDelete(path);
@@ -174,9 +163,8 @@ APIRET ScanDataFiles(WorkplaceSettings& settings) {
 APIRET ScanDataFiles(WorkplaceSettings& settings, ArchiveListing& listing) {
   // Names only: a shared location may hold many thousands of data files.
   if (APIRET rc = ListArchiveLocation(Location(settings), listing)) return rc;
-  if (listing.dataFiles.empty()) return ERROR_NO_MORE_FILES;
-  LONG highest = -1;
-  for (const std::string& name : listing.dataFiles) highest = std::max(highest, DataFileNumberOf(name));
+  if (listing.dataFiles == 0) return ERROR_NO_MORE_FILES;
+  const LONG highest = listing.highestDataFile;
   if (highest + 1 > settings.NextDataFileNumber()) settings.SetNextDataFileNumber(highest + 1);
   return NO_ERROR;
 }
