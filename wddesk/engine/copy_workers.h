@@ -8,8 +8,7 @@
 // over, so that everything it reports stays in its own order. Made with
 // one thread, they run the work handed over one piece after the other (a
 // backup names its data files so: links into one folder wait for each
-// other). The engine
-// never touches windows, and neither do these threads: they only copy.
+// other). The engine never touches windows, and neither do these threads.
 #pragma once
 
 #include <condition_variable>
