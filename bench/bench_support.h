@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <functional>
 #include <string>
@@ -52,6 +53,11 @@ struct TemporaryPrefix {
     os2::dos::ReloadSystem();
   }
   ~TemporaryPrefix() { fs::remove_all(dir); }
+  // The prefix the layer works in again, after another one.
+  void MakeCurrent() const {
+    ::setenv("OS2_PREFIX", dir.c_str(), 1);
+    os2::dos::ReloadSystem();
+  }
   TemporaryPrefix(const TemporaryPrefix&) = delete;
   TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
 
@@ -125,18 +131,22 @@ inline double SpawnSeconds(std::vector<std::string> arguments) {
   return started ? seconds : 0;
 }
 
-// One prefix at a time, made for a desktop size and kept while the
-// benchmarks of that size run (the largest takes minutes to make and
-// gigabytes of disk).
+// A prefix per desktop size, made when first wanted (the largest takes
+// minutes to make) and kept until the bench ends, the one in use made
+// current. Removing a size's prefix before the next size's runs would
+// charge its tens of thousands of deletions to them: on a file system
+// without a journal, an inode made within a minute of a deletion is found
+// only after a look at every inode freed meanwhile.
 template <class Prefix>
 Prefix& PrefixFor(int files) {
-  static std::unique_ptr<Prefix> prefix;
-  static int madeFor = 0;
-  if (!prefix || madeFor != files) {
-    prefix.reset();
+  static std::map<int, std::unique_ptr<Prefix>> prefixes;
+  static int current = 0;
+  std::unique_ptr<Prefix>& prefix = prefixes[files];
+  if (!prefix)
     prefix = std::make_unique<Prefix>(files);
-    madeFor = files;
-  }
+  else if (current != files)
+    prefix->MakeCurrent();
+  current = files;
   return *prefix;
 }
 

@@ -106,21 +106,22 @@ void RawCopy() {
   fs::rename(temporary, Prefix().Host("RAW.INI"));
 }
 
-double SecondsOf(void (*work)(), int rounds) {
-  return bench::ElapsedSeconds([&] {
-           for (int i = 0; i < rounds; ++i) work();
-         }) /
-         rounds;
-}
+// The disk's flush takes from a few to hundreds of milliseconds, and both
+// copies end with one: the ratio compares the medians of rounds taken in
+// turns, so that a slow flush weighs on both alike.
+constexpr int kRoundsInTurns = 15;
 
 void BM_ProfileCopyKeyByKey(benchmark::State& state) {
   Prefix();
   MakeSourceProfile();
   for (auto _ : state) CopyKeyByKey();
   state.counters["bytes"] = static_cast<double>(fs::file_size(Prefix().Host("SOURCE.INI")));
-  double raw = SecondsOf(&RawCopy, 20);
-  double copy = SecondsOf(&CopyKeyByKey, 3);
-  state.counters["ratio"] = copy / raw;
+  std::vector<double> raw, copy;
+  for (int round = 0; round < kRoundsInTurns; ++round) {
+    raw.push_back(bench::ElapsedSeconds(RawCopy));
+    copy.push_back(bench::ElapsedSeconds(CopyKeyByKey));
+  }
+  state.counters["ratio"] = bench::Median(copy) / bench::Median(raw);
 }
 BENCHMARK(BM_ProfileCopyKeyByKey)->Unit(benchmark::kMillisecond);
 
