@@ -1,5 +1,6 @@
 #include "name_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 
