@@ -123,7 +123,10 @@ bool IsVisibleHostName(std::string_view hostName, FileSystemType type) {
 }
 
 // The key of a visible host name in a listing: its OS/2 form in upper case.
+// An ASCII name is its own OS/2 form: no conversion (a large folder's
+// listing keys a hundred thousand).
 static std::string ListingKeyOfHostName(std::string_view hostName) {
+  if (IsAsciiText(hostName)) return UpperName(hostName);
   return UpperName(Os2FormOfHostName(hostName).value_or(std::string(hostName)));
 }
 
@@ -351,19 +354,6 @@ bool ReadFolderEntries(const fs::path& dir, off_t sizeBytes, Take&& take) {
   }
 }
 
-// Adds visible host name `name` to `names`. An ASCII name is its own OS/2
-// form, its key its upper case: made without an allocation, as a large
-// folder's listing adds a hundred thousand.
-void AddListed(NameIndex& names, std::string_view name) {
-  char key[NAME_MAX + 1];
-  if (name.size() > NAME_MAX || !IsAsciiText(name)) {
-    names.Add(ListingKeyOfHostName(name), name);
-    return;
-  }
-  for (size_t i = 0; i < name.size(); ++i) key[i] = name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i];
-  names.Add(std::string_view(key, name.size()), name);
-}
-
 // Reads the directory; `info` is its state taken before the read, so a
 // change during the read shows as a changed state next time.
 bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& info, DirectoryListing& listing) {
@@ -377,7 +367,7 @@ bool ReadListing(const fs::path& dir, FileSystemType type, const struct stat& in
   return ReadFolderEntries(dir, info.st_size, [&](std::string_view name, unsigned char kind) {
     if (IsCompanionName(name)) listing.withCompanion.emplace(name.substr(0, name.size() - 3));
     if (!IsVisibleHostName(name, type)) return;
-    AddListed(listing.byUpperName, name);
+    listing.byUpperName.Add(ListingKeyOfHostName(name), name);
     struct stat status {};
     const bool folder = kind == DT_DIR ||
                         (kind != DT_REG && ::stat((dir / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode));

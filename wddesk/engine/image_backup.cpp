@@ -165,9 +165,11 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
   os2::dos::NewFile own;
   os2::dos::NewFile* data = &own;
   APIRET filled = NO_ERROR;
+  std::string takenAhead;
   if (ahead && ahead->filled != ERROR_NOT_READY) {
     data = &ahead->file;
     filled = ahead->filled;
+    takenAhead = ahead->name;
     ahead->taken = true;
   } else {
     if (APIRET rc = NewDataFile(settings, own)) return rc;
@@ -177,8 +179,7 @@ APIRET SaveItemExtendedAttributes(WorkplaceSettings& settings, std::string_view 
     ReportErrorOnLine(settings, filled, place);
     return filled;
   }
-  if (APIRET rc = NameFilledFile(settings, *data, data == &own ? std::string() : ahead->name, dataPath, dataName))
-    return rc;
+  if (APIRET rc = NameFilledFile(settings, *data, takenAhead, dataPath, dataName)) return rc;
   const ULONG size = static_cast<ULONG>(known->size());
   if (APIRET rc = WriteControlFile(settings, EaRecord(size, dataName, path))) {
     DiscardDataFile(dataPath);
@@ -385,7 +386,7 @@ bool FilesAhead::Queue(const FILEFINDBUF4& found, const os2::dos::ResolvedPath* 
     // take the next free one on the backup's thread.
     namer.Run([data, eaData, name, naming] {
       data->Publish(name);
-      if (eaData && eaData->filled == NO_ERROR && !eaData->name.empty()) eaData->file.Publish(eaData->name);
+      if (eaData && eaData->filled == NO_ERROR) eaData->file.Publish(eaData->name);
       naming->set_value();
       return NO_ERROR;
     });
