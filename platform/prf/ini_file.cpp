@@ -160,54 +160,63 @@ std::optional<std::vector<std::byte>> IniFile::Serialize() const {
   return out;
 }
 
+std::optional<std::size_t> IniFile::FindApplicationPosition(std::string_view app, std::uint32_t hash) const {
+  return appIndex_.Find(app, hash, [this](std::size_t at) { return std::string_view(applications_[at].name); });
+}
+
+std::optional<std::size_t> IniFile::FindKeyPosition(std::size_t appPosition, std::string_view key,
+                                                     std::uint32_t hash) const {
+  const std::vector<IniKey>& keys = applications_[appPosition].keys;
+  return keyIndex_[appPosition].Find(key, hash, [&keys](std::size_t at) { return std::string_view(keys[at].name); });
+}
+
 const IniApplication* IniFile::FindApplication(std::string_view app) const {
-  auto it = appIndex_.find(app);
-  return it == appIndex_.end() ? nullptr : &applications_[it->second];
+  auto a = FindApplicationPosition(app, NamePositions::Hash(app));
+  return a ? &applications_[*a] : nullptr;
 }
 
 const IniValue* IniFile::FindValue(std::string_view app, std::string_view key) const {
-  auto a = appIndex_.find(app);
-  if (a == appIndex_.end()) return nullptr;
-  const NameIndex& keys = keyIndex_[a->second];
-  auto k = keys.find(key);
-  return k == keys.end() ? nullptr : &applications_[a->second].keys[k->second].value;
+  auto a = FindApplicationPosition(app, NamePositions::Hash(app));
+  if (!a) return nullptr;
+  auto k = FindKeyPosition(*a, key, NamePositions::Hash(key));
+  return k ? &applications_[*a].keys[*k].value : nullptr;
 }
 
 void IniFile::Set(std::string_view app, std::string_view key, IniValue value) {
-  auto a = appIndex_.find(app);
-  if (a == appIndex_.end()) {
-    a = appIndex_.emplace(std::string(app), applications_.size()).first;
+  const std::uint32_t appHash = NamePositions::Hash(app);
+  auto a = FindApplicationPosition(app, appHash);
+  if (!a) {
+    a = applications_.size();
+    appIndex_.Add(appHash, *a);
     applications_.push_back(IniApplication{std::string(app), {}});
     keyIndex_.emplace_back();
   }
-  IniApplication& application = applications_[a->second];
-  NameIndex& keys = keyIndex_[a->second];
-  auto k = keys.find(key);
-  if (k != keys.end()) {
-    application.keys[k->second].value = std::move(value);
+  IniApplication& application = applications_[*a];
+  const std::uint32_t keyHash = NamePositions::Hash(key);
+  if (auto k = FindKeyPosition(*a, key, keyHash)) {
+    application.keys[*k].value = std::move(value);
     return;
   }
-  keys.emplace(std::string(key), application.keys.size());
+  keyIndex_[*a].Add(keyHash, application.keys.size());
   application.keys.push_back(IniKey{std::string(key), std::move(value)});
 }
 
 bool IniFile::DeleteKey(std::string_view app, std::string_view key) {
-  auto a = appIndex_.find(app);
-  if (a == appIndex_.end()) return false;
-  std::size_t position = a->second;
-  auto k = keyIndex_[position].find(key);
-  if (k == keyIndex_[position].end()) return false;
-  auto& keys = applications_[position].keys;
-  keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(k->second));
+  auto a = FindApplicationPosition(app, NamePositions::Hash(app));
+  if (!a) return false;
+  auto k = FindKeyPosition(*a, key, NamePositions::Hash(key));
+  if (!k) return false;
+  auto& keys = applications_[*a].keys;
+  keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(*k));
   if (keys.empty()) return DeleteApplication(app);
-  RebuildKeyIndex(position);
+  RebuildKeyIndex(*a);
   return true;
 }
 
 bool IniFile::DeleteApplication(std::string_view app) {
-  auto a = appIndex_.find(app);
-  if (a == appIndex_.end()) return false;
-  applications_.erase(applications_.begin() + static_cast<std::ptrdiff_t>(a->second));
+  auto a = FindApplicationPosition(app, NamePositions::Hash(app));
+  if (!a) return false;
+  applications_.erase(applications_.begin() + static_cast<std::ptrdiff_t>(*a));
   RebuildIndex();
   return true;
 }
@@ -229,19 +238,19 @@ std::string IniFile::KeyList(std::string_view app) const {
 }
 
 void IniFile::RebuildIndex() {
-  appIndex_.clear();
+  appIndex_.Clear();
   keyIndex_.assign(applications_.size(), {});
   for (std::size_t a = 0; a < applications_.size(); ++a) {
-    appIndex_.emplace(applications_[a].name, a);
+    appIndex_.Add(NamePositions::Hash(applications_[a].name), a);
     RebuildKeyIndex(a);
   }
 }
 
 void IniFile::RebuildKeyIndex(std::size_t appPosition) {
-  NameIndex& keys = keyIndex_[appPosition];
-  keys.clear();
+  NamePositions& keys = keyIndex_[appPosition];
+  keys.Clear();
   const auto& list = applications_[appPosition].keys;
-  for (std::size_t k = 0; k < list.size(); ++k) keys.emplace(list[k].name, k);
+  for (std::size_t k = 0; k < list.size(); ++k) keys.Add(NamePositions::Hash(list[k].name), k);
 }
 
 }  // namespace os2::prf

@@ -26,13 +26,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "name_positions.h"
 
 namespace os2::prf {
 
@@ -77,17 +77,14 @@ class IniFile {
   std::string KeyList(std::string_view app) const;  // "" when the app is missing
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+  std::optional<std::size_t> FindApplicationPosition(std::string_view app, std::uint32_t hash) const;
+  std::optional<std::size_t> FindKeyPosition(std::size_t appPosition, std::string_view key, std::uint32_t hash) const;
   void RebuildIndex();
   void RebuildKeyIndex(std::size_t appPosition);
 
   std::vector<IniApplication> applications_;
-  NameIndex appIndex_;
-  std::vector<NameIndex> keyIndex_;  // parallel to applications_
+  NamePositions appIndex_;
+  std::vector<NamePositions> keyIndex_;  // parallel to applications_
 };
 
 }  // namespace os2::prf

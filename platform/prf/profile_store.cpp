@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "dos/atomic_file.h"
@@ -81,12 +82,33 @@ static ERRORID ReadWholeFile(const fs::path& host, std::vector<std::byte>& bytes
   return PMERR_OK;
 }
 
-static void Replay(IniFile& contents, const ProfileChange& change) {
+// Applies a logged change onto a newer reading of the file, taking a Set's
+// value from `current`, the contents that change was logged into. Those
+// are the file as last read with every logged change applied, so a key set
+// in the log and still there holds the value of its last Set, which is what
+// replaying every Set in turn leaves. A key no longer there was removed by
+// a later change in the log: its Set is replayed with an empty value all
+// the same, since creating it may create its application, and where that
+// application stands survives the key's removal.
+static void Replay(IniFile& onto, const ProfileChange& change, const IniFile& current) {
   switch (change.kind) {
-    case ProfileChange::Kind::Set: contents.Set(change.app, change.key, change.value); return;
-    case ProfileChange::Kind::DeleteKey: contents.DeleteKey(change.app, change.key); return;
-    case ProfileChange::Kind::DeleteApplication: contents.DeleteApplication(change.app); return;
+    case ProfileChange::Kind::Set: {
+      const IniValue* value = current.FindValue(change.app, change.key);
+      onto.Set(change.app, change.key, value ? *value : IniValue());
+      return;
+    }
+    case ProfileChange::Kind::DeleteKey: onto.DeleteKey(change.app, change.key); return;
+    case ProfileChange::Kind::DeleteApplication: onto.DeleteApplication(change.app); return;
   }
+}
+
+// Applies a change as it comes from a caller: a Set's value moves into the
+// contents.
+static void ApplyTo(IniFile& contents, ProfileChange& change) {
+  if (change.kind == ProfileChange::Kind::Set)
+    contents.Set(change.app, change.key, std::move(change.value));
+  else
+    Replay(contents, change, contents);
 }
 
 void SharedProfile::NextGeneration() {
@@ -100,7 +122,7 @@ ERRORID SharedProfile::LoadFromDisk() {
   if (ERRORID error = ReadWholeFile(where_.host, bytes, identity)) return error;
   IniFile parsed;
   if (!IniFile::Parse(bytes, parsed)) return PMERR_INI_FILE_CORRUPT;
-  for (const ProfileChange& change : pending_) Replay(parsed, change);
+  for (const ProfileChange& change : pending_) Replay(parsed, change, contents_);
   contents_ = std::move(parsed);
   identity_ = identity;
   loaded_ = true;
@@ -138,7 +160,10 @@ ERRORID SharedProfile::CreateEmptyFile() {
   if (IdentityOfPath(where_.host).exists) return PMERR_OK;  // another process was first
   auto bytes = IniFile().Serialize();
   if (!RoomFor(where_, bytes->size())) return WriteFailed(ERROR_DISK_FULL, PMERR_OPENING_INI_FILE);
-  if (APIRET rc = dos::WriteHostFileAtomically(where_.host, *bytes)) return WriteFailed(rc, PMERR_OPENING_INI_FILE);
+  // Not flushed: a crash may lose the new file or leave it empty, and either
+  // reads as the empty profile it is (the next open makes it again).
+  if (APIRET rc = dos::WriteHostFileAtomically(where_.host, *bytes, dos::Durability::RenameOnly))
+    return WriteFailed(rc, PMERR_OPENING_INI_FILE);
   return PMERR_OK;
 }
 
@@ -182,13 +207,14 @@ ERRORID SharedProfile::Reopen() {
   return EnsureLoaded();
 }
 
-// A large value set again while its earlier value still waits replaces
-// that one in the log, when none of the last few waiting changes touched
-// the entry since (replayed, both logs give the same file: the entry keeps
-// its place). So a writer that rewrites a few large values many times
-// between two write-backs (the handle table's blocks) keeps a log of a few
-// entries, not one per write; a copy of many small values looks for none.
-static bool ReplaceWaitingValue(std::vector<ProfileChange>& pending, ProfileChange& change) {
+// A large value set again soon after its earlier Set is logged already,
+// when none of the last few waiting changes touched the entry since (the
+// log holds no values, and replayed, both logs give the same file: the
+// entry keeps its place). So a writer that rewrites a few large values
+// many times between two write-backs (the handle table's blocks) keeps a
+// log of a few entries, not one per write; a copy of many small values
+// looks for none.
+static bool LoggedAlready(const std::vector<ProfileChange>& pending, const ProfileChange& change) {
   constexpr std::size_t kLooked = 16;
   constexpr std::size_t kLargeValue = 4096;
   if (change.kind != ProfileChange::Kind::Set || change.value.size() < kLargeValue) return false;
@@ -197,24 +223,28 @@ static bool ReplaceWaitingValue(std::vector<ProfileChange>& pending, ProfileChan
     if (it->app != change.app) continue;
     if (it->kind == ProfileChange::Kind::DeleteApplication) return false;
     if (it->key != change.key) continue;
-    if (it->kind != ProfileChange::Kind::Set) return false;
-    it->value = std::move(change.value);
-    return true;
+    return it->kind == ProfileChange::Kind::Set;
   }
   return false;
 }
 
 ERRORID SharedProfile::Apply(ProfileChange change, bool writeThrough) {
   if (ERRORID error = EnsureLoaded()) return error;
-  Replay(contents_, change);
+  // Logged values live in the contents only: taking a failed write back
+  // while other changes wait needs the contents as they were.
+  std::optional<IniFile> before;
+  if (writeThrough && !pending_.empty()) before = contents_;
+  const bool logged = !writeThrough && LoggedAlready(pending_, change);
+  ApplyTo(contents_, change);
   NextGeneration();
-  if (!writeThrough && ReplaceWaitingValue(pending_, change)) return PMERR_OK;
-  pending_.push_back(std::move(change));
+  if (!logged) pending_.push_back(std::move(change));
   if (!writeThrough) return PMERR_OK;
   ERRORID error = WriteBack();
   if (error == PMERR_OK) return PMERR_OK;
-  // Taken back: memory shows again what the file holds.
+  // Taken back: memory shows again what the file holds, with the changes
+  // that still wait.
   pending_.pop_back();
+  if (before) contents_ = std::move(*before);
   loaded_ = false;
   LoadFromDisk();
   NextGeneration();  // even when the reload failed

@@ -33,6 +33,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity& other) const;
 };
 
+// A change to apply. Logged, a Set keeps no value: the contents hold the
+// latest value of every key set since the last write-back (see Replay in
+// profile_store.cpp), so a copy of many keys keeps each value once.
 struct ProfileChange {
   enum class Kind { Set, DeleteKey, DeleteApplication };
   Kind kind = Kind::Set;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <cstring>
@@ -26,6 +27,23 @@ namespace {
 struct Target {
   std::shared_ptr<SharedProfile> profile;
   bool writeThrough = false;  // the running profiles
+};
+
+// The profiles one handle names: at most two (the user and the system
+// profile), kept inline, so that a query or a write allocates nothing to
+// find them.
+class Targets {
+ public:
+  void clear() { *this = Targets(); }
+  void push_back(Target target) { items_[count_++] = std::move(target); }
+  Target* begin() { return items_.data(); }
+  Target* end() { return items_.data() + count_; }
+  Target& front() { return items_.front(); }
+  std::size_t size() const { return count_; }
+
+ private:
+  std::array<Target, 2> items_;
+  std::size_t count_ = 0;
 };
 
 struct RunningSlot {
@@ -86,7 +104,7 @@ ERRORID RunningProfile(bool user, std::shared_ptr<SharedProfile>& out) {
 }
 
 // The profiles a handle names, in search order.
-ERRORID TargetsOf(HINI hini, std::vector<Target>& targets) {
+ERRORID TargetsOf(HINI hini, Targets& targets) {
   targets.clear();
   if (hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE || hini == HINI_PROFILE) {
     for (bool user : {true, false}) {
@@ -138,7 +156,7 @@ void MergeNameList(std::string& merged, const std::string& list) {
 template <typename Use>
 ERRORID Query(HINI hini, PCSZ app, PCSZ key, Use&& use) {
   os2::prf::ApplyDeferredWriters(app);
-  std::vector<Target> targets;
+  Targets targets;
   if (ERRORID error = TargetsOf(hini, targets)) return error;
   std::string list;
   bool found = false;
@@ -178,7 +196,7 @@ BOOL Write(HINI hini, ProfileChange change) {
   if (change.app.size() > os2::prf::kMaxIniName || change.key.size() > os2::prf::kMaxIniName ||
       change.value.size() > os2::prf::kMaxIniValue)
     return Fail(PMERR_INVALID_PARM);
-  std::vector<Target> targets;
+  Targets targets;
   if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
   Target& target = targets.front();  // handle 0 writes to the user profile
   // What this write makes durable may name changes still held back.
@@ -227,7 +245,7 @@ void SetShellRestartHook(ShellRestartHook hook) {
 }
 
 BOOL PrfFlushProfile(HINI hini) {
-  std::vector<Target> targets;
+  Targets targets;
   if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
   FlushDeferredWriters();
   for (Target& target : targets) {
@@ -238,7 +256,7 @@ BOOL PrfFlushProfile(HINI hini) {
 }
 
 std::uint64_t PrfProfileGeneration(HINI hini) {
-  std::vector<Target> targets;
+  Targets targets;
   if (TargetsOf(hini, targets) != PMERR_OK || targets.size() != 1) return 0;
   Target& target = targets.front();
   std::lock_guard lock(target.profile->Mutex());
@@ -249,7 +267,7 @@ std::uint64_t PrfProfileGeneration(HINI hini) {
 // A check of the one profile behind an opened handle, under its lock.
 template <typename Check>
 BOOL CheckOpened(HINI hini, Check&& check) {
-  std::vector<Target> targets;
+  Targets targets;
   if (ERRORID error = TargetsOf(hini, targets)) return Fail(error);
   std::lock_guard lock(targets.front().profile->Mutex());
   if (ERRORID error = check(*targets.front().profile)) return Fail(error);
@@ -452,7 +470,7 @@ BOOL PrfReset(HAB, const PRFPROFILE* profiles) {
   // Changes still waiting on the old pair belong to it.
   os2::prf::FlushDeferredWriters();
   for (HINI running : {HINI_USERPROFILE, HINI_SYSTEMPROFILE}) {
-    std::vector<Target> targets;
+    Targets targets;
     if (TargetsOf(running, targets) != PMERR_OK) continue;
     std::lock_guard lock(targets.front().profile->Mutex());
     targets.front().profile->WriteBack();

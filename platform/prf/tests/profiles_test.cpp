@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "dos/companion.h"
 #include "dos/os2err.h"
 #include "ini_bytes.h"
 #include "prf/ini_file.h"
@@ -253,6 +254,47 @@ TEST_F(PrfTest, ValuesSetAgainWhileBatchedKeepTheirPlaceInTheMerge) {
   EXPECT_EQ(Get(hini, "App", nullptr), List({"first", "third", "second"}));
   EXPECT_EQ(Get(hini, "App", "first"), Str((large + "6").c_str()));
   EXPECT_EQ(Get(hini, "App", "second"), Str("7"));
+  PrfCloseProfile(hini);
+}
+
+// Merged onto a file another process replaced, the batch comes out as its
+// writes left it: a key set several times holds its last value, and an
+// application stands where its first write put it, even when the key that
+// made it was deleted again.
+TEST_F(PrfTest, AMergeGivesWhatTheBatchedWritesGaveInTheirOrder) {
+  HINI hini = PrfOpenProfile(0, "C:\\order.ini");
+  PrfWriteProfileString(hini, "Early", "removed", "x");
+  PrfWriteProfileString(hini, "Later", "k", "1");
+  PrfWriteProfileString(hini, "Early", "kept", "2");
+  PrfWriteProfileData(hini, "Early", "removed", nullptr, 0);
+  for (const char* value : {"a", "b", "c"}) PrfWriteProfileString(hini, "Later", "k", value);
+  IniFile theirs;
+  theirs.Set("Theirs", "k", {std::byte{'t'}});
+  ReplaceOnDisk(Host("order.ini"), theirs);
+
+  ASSERT_TRUE(PrfCloseProfile(hini));
+  hini = PrfOpenProfile(0, "C:\\order.ini");
+  EXPECT_EQ(Get(hini, nullptr, nullptr), List({"Theirs", "Early", "Later"}));
+  EXPECT_EQ(Get(hini, "Early", nullptr), List({"kept"}));
+  EXPECT_EQ(Get(hini, "Early", "kept"), Str("2"));
+  EXPECT_EQ(Get(hini, "Later", "k"), Str("c"));
+  PrfCloseProfile(hini);
+}
+
+// A write through the running profile that cannot reach the disk is taken
+// back without touching what an opened handle still holds back for the same
+// file: that value is read, and written at the close, as it was.
+TEST_F(PrfTest, AFailedWriteThroughLeavesTheChangesAHandleHoldsBack) {
+  HINI hini = PrfOpenProfile(0, "C:\\OS2\\OS2.INI");
+  PrfWriteProfileString(hini, "Mine", "k", "waiting");
+  ASSERT_EQ(dos::WriteAttributes(Host("OS2/OS2.INI"), false, FILE_READONLY), NO_ERROR);
+  EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Mine", "k", "refused"));
+  EXPECT_EQ(Get(hini, "Mine", "k"), Str("waiting"));
+  EXPECT_EQ(Get(HINI_USERPROFILE, "Mine", "k"), Str("waiting"));
+  ASSERT_EQ(dos::WriteAttributes(Host("OS2/OS2.INI"), false, 0), NO_ERROR);
+  ASSERT_TRUE(PrfCloseProfile(hini));
+  hini = PrfOpenProfile(0, "C:\\OS2\\OS2.INI");
+  EXPECT_EQ(Get(hini, "Mine", "k"), Str("waiting"));
   PrfCloseProfile(hini);
 }
 
