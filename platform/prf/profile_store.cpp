@@ -207,13 +207,13 @@ ERRORID SharedProfile::Reopen() {
   return EnsureLoaded();
 }
 
-// A large value set again soon after its earlier Set is logged already,
-// when none of the last few waiting changes touched the entry since (the
-// log holds no values, and replayed, both logs give the same file: the
-// entry keeps its place). So a writer that rewrites a few large values
-// many times between two write-backs (the handle table's blocks) keeps a
-// log of a few entries, not one per write; a copy of many small values
-// looks for none.
+// A large value set again needs no log entry of its own when its earlier
+// Set is among the last few waiting changes and none after it touched the
+// entry: the log holds no values, and replayed, both logs give the same
+// file (the entry keeps its place). So a writer that rewrites a few large
+// values many times between two write-backs (the handle table's blocks)
+// keeps a log of a few entries, not one per write; a copy of many small
+// values looks for none.
 static bool LoggedAlready(const std::vector<ProfileChange>& pending, const ProfileChange& change) {
   constexpr std::size_t kLooked = 16;
   constexpr std::size_t kLargeValue = 4096;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ini_bytes.h"
 
 namespace os2::prf {
@@ -141,6 +146,74 @@ TEST(IniFileTest, DeletingTheLastKeyRemovesTheApplication) {
   EXPECT_TRUE(ini.Empty());
   ini.Set("App", "again", {});
   EXPECT_EQ(ini.KeyList("App"), std::string("again\0\0", 7));
+}
+
+// Random sets and deletions across many applications and keys, checked
+// against a plain map after every step: what is found, and the order
+// names are listed in.
+TEST(IniFileTest, ManyKeysAreFoundAsAPlainMapFindsThem) {
+  IniFile ini;
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, IniValue>>>> expected;
+  auto findApp = [&](const std::string& app) {
+    return std::find_if(expected.begin(), expected.end(), [&](const auto& entry) { return entry.first == app; });
+  };
+  unsigned seed = 7;
+  auto next = [&seed](unsigned below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % below;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const std::string app = "App " + std::to_string(next(40));
+    const std::string key = "Key " + std::to_string(next(300));
+    auto a = findApp(app);
+    const unsigned what = next(10);
+    if (what < 7) {
+      const IniValue value = ValueOf(std::to_string(step));
+      ini.Set(app, key, value);
+      if (a == expected.end()) a = expected.insert(expected.end(), {app, {}});
+      auto k = std::find_if(a->second.begin(), a->second.end(), [&](const auto& entry) { return entry.first == key; });
+      if (k == a->second.end())
+        a->second.emplace_back(key, value);
+      else
+        k->second = value;
+    } else if (what < 9) {
+      bool there = false;
+      if (a != expected.end()) {
+        auto k = std::find_if(a->second.begin(), a->second.end(), [&](const auto& entry) { return entry.first == key; });
+        there = k != a->second.end();
+        if (there) a->second.erase(k);
+        if (a->second.empty()) expected.erase(a);
+      }
+      ASSERT_EQ(ini.DeleteKey(app, key), there) << step;
+    } else {
+      ASSERT_EQ(ini.DeleteApplication(app), a != expected.end()) << step;
+      if (a != expected.end()) expected.erase(a);
+    }
+    const auto probe = findApp(app);
+    const IniValue* found = ini.FindValue(app, key);
+    if (probe == expected.end()) {
+      ASSERT_EQ(found, nullptr) << step;
+      continue;
+    }
+    auto k = std::find_if(probe->second.begin(), probe->second.end(), [&](const auto& entry) { return entry.first == key; });
+    if (k == probe->second.end())
+      ASSERT_EQ(found, nullptr) << step;
+    else
+      ASSERT_TRUE(found && *found == k->second) << step;
+  }
+  std::string apps;
+  for (const auto& [app, keys] : expected) {
+    apps.append(app).push_back('\0');
+    std::string list;
+    for (const auto& [key, value] : keys) {
+      list.append(key).push_back('\0');
+      ASSERT_TRUE(ini.FindValue(app, key) && *ini.FindValue(app, key) == value) << app << "/" << key;
+    }
+    list.push_back('\0');
+    EXPECT_EQ(ini.KeyList(app), list) << app;
+  }
+  apps.push_back('\0');
+  EXPECT_EQ(ini.ApplicationList(), apps);
 }
 
 }  // namespace
