@@ -154,8 +154,8 @@ TEST(IniFileTest, DeletingTheLastKeyRemovesTheApplication) {
 TEST(IniFileTest, ManyKeysAreFoundAsAPlainMapFindsThem) {
   IniFile ini;
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, IniValue>>>> expected;
-  auto findApp = [&](const std::string& app) {
-    return std::find_if(expected.begin(), expected.end(), [&](const auto& entry) { return entry.first == app; });
+  auto named = [](auto& entries, const std::string& name) {
+    return std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == name; });
   };
   unsigned seed = 7;
   auto next = [&seed](unsigned below) {
@@ -165,13 +165,13 @@ TEST(IniFileTest, ManyKeysAreFoundAsAPlainMapFindsThem) {
   for (int step = 0; step < 20000; ++step) {
     const std::string app = "App " + std::to_string(next(40));
     const std::string key = "Key " + std::to_string(next(300));
-    auto a = findApp(app);
+    auto a = named(expected, app);
     const unsigned what = next(10);
     if (what < 7) {
       const IniValue value = ValueOf(std::to_string(step));
       ini.Set(app, key, value);
       if (a == expected.end()) a = expected.insert(expected.end(), {app, {}});
-      auto k = std::find_if(a->second.begin(), a->second.end(), [&](const auto& entry) { return entry.first == key; });
+      auto k = named(a->second, key);
       if (k == a->second.end())
         a->second.emplace_back(key, value);
       else
@@ -179,7 +179,7 @@ TEST(IniFileTest, ManyKeysAreFoundAsAPlainMapFindsThem) {
     } else if (what < 9) {
       bool there = false;
       if (a != expected.end()) {
-        auto k = std::find_if(a->second.begin(), a->second.end(), [&](const auto& entry) { return entry.first == key; });
+        auto k = named(a->second, key);
         there = k != a->second.end();
         if (there) a->second.erase(k);
         if (a->second.empty()) expected.erase(a);
@@ -189,13 +189,13 @@ TEST(IniFileTest, ManyKeysAreFoundAsAPlainMapFindsThem) {
       ASSERT_EQ(ini.DeleteApplication(app), a != expected.end()) << step;
       if (a != expected.end()) expected.erase(a);
     }
-    const auto probe = findApp(app);
+    const auto probe = named(expected, app);
     const IniValue* found = ini.FindValue(app, key);
     if (probe == expected.end()) {
       ASSERT_EQ(found, nullptr) << step;
       continue;
     }
-    auto k = std::find_if(probe->second.begin(), probe->second.end(), [&](const auto& entry) { return entry.first == key; });
+    auto k = named(probe->second, key);
     if (k == probe->second.end())
       ASSERT_EQ(found, nullptr) << step;
     else
