@@ -2,7 +2,10 @@
 // one application's keys) by its position there: an open-addressed table
 // of 32-bit hashes and positions. An entry costs 8 bytes and no allocation
 // of its own, and the names are not copied: a 2 MB profile has thousands of
-// keys, each indexed once when it is parsed or set.
+// keys, each indexed once when it is parsed or set. (The handle table's
+// PathMap keeps copies of its keys and slots three times the size, for the
+// fewest reads per hit; a profile has hundreds of small applications, each
+// with a table of its own, and its names are kept already.)
 #pragma once
 
 #include <cstddef>

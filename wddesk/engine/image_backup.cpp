@@ -412,10 +412,13 @@ APIRET FilesAhead::TakeFirst() {
 }
 
 void FilesAhead::DropNamedAhead(FillingFile& file, bool recorded) const {
-  const std::string location = settings_.ArchiveLocation().value_or("");
-  if (!recorded && file.data->Published()) DiscardDataFile(JoinPath(location, file.name));
-  if (file.eaData && file.eaData->file.Published() && !file.eaData->taken)
-    DiscardDataFile(JoinPath(location, file.eaData->name));
+  // Called for every file taken: the location is spelt out only when there
+  // is something to drop.
+  auto drop = [this](const std::string& name) {
+    DiscardDataFile(JoinPath(settings_.ArchiveLocation().value_or(""), name));
+  };
+  if (!recorded && file.data->Published()) drop(file.name);
+  if (file.eaData && file.eaData->file.Published() && !file.eaData->taken) drop(file.eaData->name);
 }
 
 APIRET FilesAhead::TakeAll() {
